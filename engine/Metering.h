@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace truko
+{
+// Meter position 0 … 1 for a level in dB: two straight lines (−80…−30 dB and −24…0 dB)
+// blended smoothly between −30 and −18 dB.
+float meterScale (float db);
+
+// Meter position for a held linear peak (offset in dB, always 0 here).
+float meterPositionForPeak (float peak, float offsetDb = 0.0f);
+
+// Folds one block's linear peak into a held peak (instant attack, 0.1 s release per block)
+// and writes the meter position.
+void updateMeter (float& heldPeak, float& position, float blockValue,
+                  double sampleRate, int numSamples, float offsetDb = 0.0f);
+
+// True when any sample is NaN or infinite. (A min/max scan can miss a NaN, so this sums x·0.)
+bool containsNonFinite (const float* data, int numSamples) noexcept;
+
+// Replaces NaN and infinite samples of the first numChannels channels by 0.
+void zeroNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+
+// The largest finite |sample| over the first numChannels channels (0 for a buffer flagged clear).
+float blockPeak (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+} // namespace truko

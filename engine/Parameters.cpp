@@ -1,0 +1,221 @@
+#include "engine/Parameters.h"
+
+#include <cmath>
+
+namespace truko
+{
+const juce::StringArray& allParameterIds()
+{
+    static const juce::StringArray ids { ParamIDs::bypassOn, ParamIDs::inputGain, ParamIDs::outputGain,
+                                         ParamIDs::trukoDrive, ParamIDs::trukoSwitch, ParamIDs::trukoLevel,
+                                         ParamIDs::limiterButton, ParamIDs::channelMode, ParamIDs::hpfHz,
+                                         ParamIDs::lpfHz, ParamIDs::filterButton, ParamIDs::wetPolarity,
+                                         ParamIDs::msDelayForPhase, ParamIDs::globalMix };
+    return ids;
+}
+
+namespace FilterMapping
+{
+namespace
+{
+    constexpr double offFraction = 0.02;
+    constexpr double hpfMid = 200.0;
+    constexpr double lpfMid = 2000.0;
+    constexpr double lowest = 10.0;
+    constexpr double highest = 20000.0;
+
+    // Linear from 10 Hz to the midpoint over the first half of t, exponential above it.
+    double frequencyForTravel (double t, double mid)
+    {
+        if (t <= 0.5)
+            return lowest + 2.0 * t * (mid - lowest);
+        return mid * std::pow (highest / mid, 2.0 * (t - 0.5));
+    }
+
+    double travelForFrequency (double a, double mid)
+    {
+        if (a <= mid)
+            return (a - lowest) / std::max (mid - lowest, 0.0001) * 0.5;
+        return std::log (a / mid) / std::log (highest / mid) * 0.5 + 0.5;
+    }
+
+    double roundHz (double v) { return std::round (v); }
+
+    // Integer text of a frequency, or nothing when it cannot be read.
+    std::optional<double> parseHz (const juce::String& trimmed)
+    {
+        auto v = trimmed.getDoubleValue();
+        return std::isfinite (v) ? std::optional<double> (roundHz (v)) : std::nullopt;
+    }
+}
+
+double hpfFromNormalised (double x)
+{
+    x = juce::jlimit (0.0, 1.0, x);
+    if (x <= offFraction)
+        return hpfOffValue;
+    return frequencyForTravel ((x - offFraction) / (1.0 - offFraction), hpfMid);
+}
+
+double hpfToNormalised (double hz)
+{
+    auto a = roundHz (hz);
+    if (! (a >= lowest))
+        return 0.0;
+    a = std::min (a, highest);
+    if (a <= hpfMid)
+        return travelForFrequency (a, hpfMid) * (1.0 - offFraction) + offFraction;
+    return juce::jlimit (offFraction, 1.0, travelForFrequency (a, hpfMid) * (1.0 - offFraction) + offFraction);
+}
+
+double hpfSnap (double hz)
+{
+    auto a = roundHz (hz);
+    if (! (a >= lowest))
+        return hpfOffValue;
+    return std::min (a, highest);
+}
+
+bool isHpfOn (float hz) { return std::round (hz) >= 10.0f; }
+bool isLpfOn (float hz) { return std::round (hz) <= 20000.0f; }
+
+juce::String hpfToText (float hz)
+{
+    if (! isHpfOn (hz))
+        return "OFF";
+    return juce::String ((juce::int64) std::llround (hz));
+}
+
+float hpfFromText (const juce::String& text)
+{
+    auto trimmed = text.trim();
+    if (trimmed.equalsIgnoreCase ("off"))
+        return hpfOffValue;
+    auto a = parseHz (trimmed).value_or (hpfOffValue);
+    if (a < lowest)
+        return hpfOffValue;
+    return (float) std::min (a, highest);
+}
+
+double lpfFromNormalised (double x)
+{
+    x = juce::jlimit (0.0, 1.0, x);
+    if (x >= 1.0 - offFraction)
+        return lpfOffValue;
+    return frequencyForTravel (x / (1.0 - offFraction), lpfMid);
+}
+
+double lpfToNormalised (double hz)
+{
+    auto a = roundHz (hz);
+    if (! (a <= highest))
+        return 1.0;
+    a = std::max (a, lowest);
+    if (a <= lpfMid)
+        return travelForFrequency (a, lpfMid) * (1.0 - offFraction);
+    return juce::jlimit (0.0, 1.0 - offFraction, travelForFrequency (a, lpfMid) * (1.0 - offFraction));
+}
+
+double lpfSnap (double hz)
+{
+    auto a = roundHz (hz);
+    if (! (a <= highest))
+        return lpfOffValue;
+    return juce::jlimit (lowest, highest, a);
+}
+
+juce::String lpfToText (float hz)
+{
+    if (! isLpfOn (hz))
+        return "OFF";
+    return juce::String ((juce::int64) std::llround (hz));
+}
+
+float lpfFromText (const juce::String& text)
+{
+    auto trimmed = text.trim();
+    if (trimmed.equalsIgnoreCase ("off"))
+        return lpfOffValue;
+    auto a = parseHz (trimmed).value_or (lpfOffValue);
+    if (a > highest)
+        return lpfOffValue;
+    return (float) juce::jlimit (lowest, highest, a);
+}
+} // namespace FilterMapping
+
+namespace
+{
+using Range = juce::NormalisableRange<float>;
+
+Range hpfRange()
+{
+    return Range (0.0f, 20000.0f,
+                  [] (float, float, float x) { return (float) FilterMapping::hpfFromNormalised (x); },
+                  [] (float, float, float v) { return (float) FilterMapping::hpfToNormalised (v); },
+                  [] (float, float, float v) { return (float) FilterMapping::hpfSnap (v); });
+}
+
+Range lpfRange()
+{
+    return Range (10.0f, 20001.0f,
+                  [] (float, float, float x) { return (float) FilterMapping::lpfFromNormalised (x); },
+                  [] (float, float, float v) { return (float) FilterMapping::lpfToNormalised (v); },
+                  [] (float, float, float v) { return (float) FilterMapping::lpfSnap (v); });
+}
+
+juce::ParameterID pid (const char* id) { return juce::ParameterID { id, 0 }; }
+
+std::unique_ptr<juce::AudioParameterFloat> plainFloat (const char* id, const char* name,
+                                                       float min, float max, float def)
+{
+    return std::make_unique<juce::AudioParameterFloat> (pid (id), name, min, max, def);
+}
+
+std::unique_ptr<juce::AudioProcessorParameterGroup> makeGroup (const char* id, const char* name)
+{
+    return std::make_unique<juce::AudioProcessorParameterGroup> (id, name, "/");
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    using namespace ParamIDs;
+
+    auto general = makeGroup ("general", "General");
+    general->addChild (std::make_unique<juce::AudioParameterBool> (pid (bypassOn), "Bypass", false));
+    general->addChild (plainFloat (inputGain, "Input", -30.0f, 30.0f, 0.0f));
+    general->addChild (plainFloat (outputGain, "Output", -30.0f, 30.0f, 0.0f));
+
+    auto pedal = makeGroup ("truko", "Pedal");
+    pedal->addChild (plainFloat (trukoDrive, "Drive", 0.0f, 10.0f, 5.0f));
+    pedal->addChild (std::make_unique<juce::AudioParameterChoice> (pid (trukoSwitch), "Mode",
+                                                                   juce::StringArray { "TRUKO", "TRUKONE" }, 0));
+    pedal->addChild (plainFloat (trukoLevel, "Level", -24.0f, 24.0f, 0.0f));
+
+    auto advanced = makeGroup ("advanced", "Advanced");
+    advanced->addChild (std::make_unique<juce::AudioParameterChoice> (pid (limiterButton), "Limiter Mode",
+                                                                      juce::StringArray { "Off", "Safe", "Aggro" }, 0));
+    advanced->addChild (std::make_unique<juce::AudioParameterChoice> (pid (channelMode), "Channel Mode (ignored in mono)",
+                                                                      juce::StringArray { "Stereo", "Dual Mono" }, 0));
+    advanced->addChild (std::make_unique<juce::AudioParameterFloat> (
+        pid (hpfHz), "HPF", hpfRange(), hpfOffValue,
+        juce::AudioParameterFloatAttributes()
+            .withStringFromValueFunction ([] (float v, int) { return FilterMapping::hpfToText (v); })
+            .withValueFromStringFunction ([] (const juce::String& t) { return FilterMapping::hpfFromText (t); })));
+    advanced->addChild (std::make_unique<juce::AudioParameterFloat> (
+        pid (lpfHz), "LPF", lpfRange(), lpfOffValue,
+        juce::AudioParameterFloatAttributes()
+            .withStringFromValueFunction ([] (float v, int) { return FilterMapping::lpfToText (v); })
+            .withValueFromStringFunction ([] (const juce::String& t) { return FilterMapping::lpfFromText (t); })));
+    advanced->addChild (std::make_unique<juce::AudioParameterChoice> (pid (filterButton), "Filters Placement",
+                                                                      juce::StringArray { "Pre Pedal", "Post Pedal" }, 0));
+    advanced->addChild (std::make_unique<juce::AudioParameterBool> (pid (wetPolarity), "Phase Flip", false));
+    advanced->addChild (std::make_unique<juce::AudioParameterFloat> (pid (msDelayForPhase), "Delay (ms)",
+                                                                     Range (0.0f, 6.0f, 0.01f, 1.0f), 0.0f));
+    advanced->addChild (plainFloat (globalMix, "Global Mix", 0.0f, 100.0f, 100.0f));
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::move (general), std::move (pedal), std::move (advanced));
+    return layout;
+}
+} // namespace truko

@@ -1,0 +1,310 @@
+#include "engine/PluginProcessor.h"
+
+#include "editor/PluginEditor.h"
+#include "engine/Metering.h"
+
+namespace
+{
+double nowSeconds() { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
+
+bool isUsableSampleRate (double rate) { return std::isfinite (rate) && rate >= 8000.0; }
+} // namespace
+
+juce::AudioProcessor::BusesProperties VantosTrukoAudioProcessor::stereoInOut()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+VantosTrukoAudioProcessor::VantosTrukoAudioProcessor()
+    : juce::AudioProcessor (stereoInOut()),
+      parameters (*this, nullptr, truko::parameterTreeType, truko::createParameterLayout())
+{
+    parameters.state.setProperty (truko::filterOffSentinelsProperty, 1, nullptr);
+
+    using namespace truko::ParamIDs;
+    const char* rawOrder[] = { inputGain, trukoDrive, trukoSwitch, trukoLevel, outputGain, bypassOn,
+                               limiterButton, channelMode, filterButton, hpfHz, lpfHz, wetPolarity,
+                               msDelayForPhase, globalMix };
+    allParametersFound = true;
+    for (size_t i = 0; i < rawValues.size(); ++i)
+    {
+        rawValues[i] = parameters.getRawParameterValue (rawOrder[i]);
+        allParametersFound = allParametersFound && rawValues[i] != nullptr;
+    }
+
+    // The message manager's own thread check takes a lock; keep the id for a lock-free check.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        messageThreadId = juce::Thread::getCurrentThreadId();
+
+    lastProcessTime = lastMeterDecayTime = nowSeconds();
+    requestTimerRefresh();
+}
+
+VantosTrukoAudioProcessor::~VantosTrukoAudioProcessor()
+{
+    stopTimer();
+    cancelPendingUpdate();
+}
+
+bool VantosTrukoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == out;
+}
+
+double VantosTrukoAudioProcessor::effectiveSampleRate() const noexcept
+{
+    const auto rate = getSampleRate();
+    return rate > 8000.0 ? rate : 44100.0;
+}
+
+void VantosTrukoAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    prepared = false;
+
+    if (! isUsableSampleRate (sampleRate))
+        sampleRate = 44100.0;
+
+    if (! allParametersFound)
+        return;
+
+    inputMeterLevel = outputMeterLevel = 0.0f;
+    inputMeterPeak = outputMeterPeak = 0.0f;
+    lastProcessTime = lastMeterDecayTime = nowSeconds();
+
+    const auto pollSamples = std::round (0.05 * sampleRate);
+    transportPollInterval = (std::isfinite (pollSamples) && pollSamples >= 1.0) ? std::max (64, (int) pollSamples) : 64;
+    transportPollCountdown = 0;
+
+    maxBlockSize = maximumBlockSize >= 1 ? maximumBlockSize : 64;
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maxBlockSize, 2 };
+    chain.prepare (spec, truko::readChainParameters (rawValues));
+
+    prepared = true;
+}
+
+void VantosTrukoAudioProcessor::releaseResources()
+{
+    cancelPendingUpdate();
+    pendingChangeBits = 0;
+    timerRefreshRequested = false;
+    prepared = false;
+}
+
+void VantosTrukoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = std::min (buffer.getNumChannels(), 2);
+
+    if (numSamples >= 1 && numChannels >= 1)
+    {
+        if (! allParametersFound || ! prepared.load (std::memory_order_acquire))
+        {
+            truko::zeroNonFinite (buffer, numChannels, numSamples);
+        }
+        else
+        {
+            pollHostTransport (numSamples);
+
+            truko::zeroNonFinite (buffer, numChannels, numSamples);
+            const auto inputValue = inputMeterValue (buffer, numChannels, numSamples);
+
+            // While a state is being applied the audio passes untouched; the meters still move.
+            if (! applyingState.load (std::memory_order_acquire))
+            {
+                chain.setTargets (truko::readChainParameters (rawValues), numChannels, effectiveSampleRate());
+                chain.process (buffer, numChannels, numSamples);
+            }
+
+            updateMeters (inputValue, buffer, numChannels, numSamples);
+        }
+    }
+
+    finishBlock();
+}
+
+float VantosTrukoAudioProcessor::inputMeterValue (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) const
+{
+    // The meter shows the level after the input gain's target, computed from the input.
+    const auto gainDb = truko::ParameterSanitising::inputGainDb (rawValues[(size_t) truko::RawParam::inputGain]->load());
+    return truko::blockPeak (buffer, numChannels, numSamples) * std::pow (10.0f, gainDb / 20.0f);
+}
+
+void VantosTrukoAudioProcessor::updateMeters (float inputValue, const juce::AudioBuffer<float>& output,
+                                              int numChannels, int numSamples)
+{
+    const auto sampleRate = effectiveSampleRate();
+    truko::updateMeter (inputMeterPeak, inputMeterLevel, inputValue, sampleRate, numSamples);
+    truko::updateMeter (outputMeterPeak, outputMeterLevel, truko::blockPeak (output, numChannels, numSamples),
+                        sampleRate, numSamples);
+}
+
+void VantosTrukoAudioProcessor::pollHostTransport (int numSamples)
+{
+    if (transportPollInterval < 1)
+        return;
+
+    transportPollCountdown -= numSamples;
+    if (transportPollCountdown > 0)
+        return;
+
+    transportPollCountdown += transportPollInterval;
+    if (transportPollCountdown < 0)
+        transportPollCountdown = transportPollInterval;
+
+    bool running = false;
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            running = position->getIsPlaying() || position->getIsRecording();
+    hostTransportRunning = running;
+}
+
+void VantosTrukoAudioProcessor::finishBlock()
+{
+    if (inputMeterPeak > 1.0e-5f || outputMeterPeak > 1.0e-5f)
+    {
+        bool expected = false;
+        if (metersAwake.compare_exchange_strong (expected, true))
+            requestTimerRefresh();
+    }
+    lastProcessTime = nowSeconds();
+}
+
+//==============================================================================
+void VantosTrukoAudioProcessor::notifyStateChanged (int changeBits)
+{
+    pendingChangeBits.fetch_or (changeBits);
+    wakeMessageThread();
+}
+
+void VantosTrukoAudioProcessor::requestTimerRefresh()
+{
+    timerRefreshRequested.store (true);
+    wakeMessageThread();
+}
+
+void VantosTrukoAudioProcessor::wakeMessageThread()
+{
+    // Posting a message takes a lock and may allocate, so only the message thread posts.
+    // Requests from the audio thread (or any other) wait for the editor's or the meter timer's
+    // next tick, which call dispatchPendingNotifications().
+    if (juce::Thread::getCurrentThreadId() == messageThreadId.load (std::memory_order_relaxed))
+        triggerAsyncUpdate();
+}
+
+void VantosTrukoAudioProcessor::handleAsyncUpdate()
+{
+    dispatchPendingNotifications();
+}
+
+void VantosTrukoAudioProcessor::dispatchPendingNotifications()
+{
+    messageThreadId.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+
+    if (timerRefreshRequested.exchange (false))
+        updateTimer();
+    if (pendingChangeBits.exchange (0) != 0)
+        sendSynchronousChangeMessage();
+    updateTimer();
+}
+
+void VantosTrukoAudioProcessor::updateTimer()
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+
+    if (metersAwake.load())
+    {
+        if (! isTimerRunning() || timerRateHz != 30)
+        {
+            startTimer (1000 / 30);
+            timerRateHz = 30;
+        }
+    }
+    else
+    {
+        if (isTimerRunning())
+            stopTimer();
+        timerRateHz = 0;
+    }
+}
+
+void VantosTrukoAudioProcessor::timerCallback()
+{
+    decayMeters (nowSeconds());
+    dispatchPendingNotifications();
+}
+
+void VantosTrukoAudioProcessor::decayMeters (double now)
+{
+    const auto sinceLastBlock = now - lastProcessTime;
+    if (sinceLastBlock >= 0.2)
+        hostTransportRunning = false;
+
+    if (sinceLastBlock < 0.05)
+    {
+        lastMeterDecayTime = now;
+        return;
+    }
+
+    auto dt = lastMeterDecayTime > 0.0 ? now - lastMeterDecayTime : 1.0 / 60.0;
+    lastMeterDecayTime = now;
+    dt = juce::jlimit (0.0, 0.15, dt);
+
+    const auto factor = (float) std::exp (-dt / 0.15);
+    inputMeterPeak *= factor;
+    outputMeterPeak *= factor;
+    inputMeterLevel = truko::meterPositionForPeak (inputMeterPeak);
+    outputMeterLevel = truko::meterPositionForPeak (outputMeterPeak);
+
+    if (inputMeterPeak < 1.0e-5f && outputMeterPeak < 1.0e-5f)
+    {
+        inputMeterPeak = outputMeterPeak = 0.0f;
+        inputMeterLevel = outputMeterLevel = 0.0f;
+        metersAwake = false;
+        requestTimerRefresh();
+    }
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* VantosTrukoAudioProcessor::createEditor()
+{
+    return new VantosTrukoAudioProcessorEditor (*this);
+}
+
+void VantosTrukoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VantosTrukoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 1 || sizeInBytes > 0x400000)
+        return;
+
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (truko::parameterTreeType))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    applyingState = true;
+    parameters.replaceState (tree);
+    applyingState = false;
+    ++stateVersion;
+    notifyStateChanged (1);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VantosTrukoAudioProcessor();
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/ChainParameters.h"
+#include "engine/Parameters.h"
+#include "engine/SignalChain.h"
+
+// The plug-in's model object: parameters, signal chain, meters and the notifications the
+// editor listens to. The audio thread runs processBlock only.
+class VantosTrukoAudioProcessor : public juce::AudioProcessor,
+                                  public juce::ChangeBroadcaster,
+                                  private juce::Timer,
+                                  private juce::AsyncUpdater
+{
+public:
+    VantosTrukoAudioProcessor();
+    ~VantosTrukoAudioProcessor() override;
+
+    const juce::String getName() const override { return "TRUKO"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Meters (positions 0 … 1) and the host transport, read by the editor.
+    float getInputMeterLevel() const noexcept { return inputMeterLevel; }
+    float getOutputMeterLevel() const noexcept { return outputMeterLevel; }
+    bool isHostTransportRunning() const noexcept { return hostTransportRunning; }
+
+    // Callable from any thread; coalesced into one message-thread update.
+    void notifyStateChanged (int changeBits);
+    void requestTimerRefresh();
+
+    // Message thread: delivers what other threads requested (one change broadcast for any
+    // number of state changes) and starts or stops the meter timer. The editor calls it on
+    // every tick.
+    void dispatchPendingNotifications();
+
+    int getStateVersion() const noexcept { return stateVersion.load(); }
+    bool isPrepared() const noexcept { return prepared.load(); }
+    bool isMeterTimerRunning() const noexcept { return timerRateHz != 0; }
+    bool areMetersAwake() const noexcept { return metersAwake.load(); }
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Set while a snapshot or preset replaces the live parameters: audio passes untouched.
+    std::atomic<bool> applyingState { false };
+
+private:
+    static BusesProperties stereoInOut();
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+    void updateTimer();
+    void wakeMessageThread();
+
+    double effectiveSampleRate() const noexcept;
+    void pollHostTransport (int numSamples);
+    float inputMeterValue (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) const;
+    void updateMeters (float inputValue, const juce::AudioBuffer<float>& output, int numChannels, int numSamples);
+    void finishBlock();
+    void decayMeters (double now);
+
+    truko::RawParameterValues rawValues {};
+    bool allParametersFound = false;
+
+    std::atomic<bool> prepared { false };
+    int maxBlockSize = 0;
+
+    truko::SignalChain chain;
+
+    // Meters and transport: plain values, written by the audio thread while audio flows and by
+    // the timer once it has stopped; the editor may read a value one block old.
+    float inputMeterLevel = 0.0f, outputMeterLevel = 0.0f;
+    float inputMeterPeak = 0.0f, outputMeterPeak = 0.0f;
+    double lastProcessTime = 0.0, lastMeterDecayTime = 0.0;
+    std::atomic<bool> metersAwake { false };
+    bool hostTransportRunning = false;
+    int transportPollInterval = 0, transportPollCountdown = 0;
+
+    std::atomic<juce::Thread::ThreadID> messageThreadId { nullptr };
+    std::atomic<int> pendingChangeBits { 0 };
+    std::atomic<bool> timerRefreshRequested { false };
+    int timerRateHz = 0;
+
+    std::atomic<int> stateVersion { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantosTrukoAudioProcessor)
+};

@@ -1,0 +1,230 @@
+#include "engine/SignalChain.h"
+
+namespace truko
+{
+namespace
+{
+    using Block = juce::dsp::AudioBlock<float>;
+
+    void jumpTo (juce::SmoothedValue<float>& ramp, int steps, float value)
+    {
+        ramp.reset (steps);
+        ramp.setCurrentAndTargetValue (value);
+    }
+
+    void prepareGain (RampedGain& gain, double sampleRate, float target)
+    {
+        gain.reset (sampleRate);
+        gain.setRampSeconds (SignalChain::rampSeconds);
+        gain.setTarget (target);
+    }
+
+    void setPedalTargets (PedalModel& pedal, const ChainParameters& p)
+    {
+        pedal.targetDrive = p.drive;
+        pedal.targetVoicing = p.voicing;
+    }
+
+    Block channelBlock (juce::AudioBuffer<float>& buffer, int numChannels, int start, int numSamples)
+    {
+        return Block (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) start, (size_t) numSamples);
+    }
+}
+
+void SignalChain::prepare (const juce::dsp::ProcessSpec& spec, const ChainParameters& p)
+{
+    const auto sampleRate = spec.sampleRate;
+    maxBlockSize = (int) spec.maximumBlockSize;
+
+    for (auto* pedal : { &pedalPre, &pedalPost })
+    {
+        pedal->prepare (spec);
+        setPedalTargets (*pedal, p);
+        pedal->reset();
+    }
+
+    for (auto* buffer : { &dryBuffer, &prePathBuffer, &postPathBuffer })
+        buffer->setSize (2, maxChunk, false, true, false);
+    placementValues.fill (0.0f);
+
+    using namespace ParameterSanitising;
+    prepareGain (inputGainRamp, sampleRate, gainDbToLinear (p.inputGainDb));
+    prepareGain (levelRamp, sampleRate, gainDbToLinear (p.levelDb));
+    prepareGain (outputGainRamp, sampleRate, gainDbToLinear (p.outputGainDb));
+    prepareGain (polarityRamp, sampleRate, p.polarityFlip ? -1.0f : 1.0f);
+
+    const auto steps = rampSteps (sampleRate, rampSeconds);
+    jumpTo (mixRamp, steps, p.mix);
+    jumpTo (wetActiveRamp, steps, p.bypass ? 0.0f : 1.0f);
+    jumpTo (placementRamp, steps, p.postPlacement ? 1.0f : 0.0f);
+    postPlacementActive = p.postPlacement;
+
+    filters.prepare (spec, p.hpfHz, p.lpfHz);
+    limiter.prepare (spec, p.limiterMode, p.channelMode);
+    phaseDelay.prepare (spec, p.delayMs);
+}
+
+void SignalChain::setTargets (const ChainParameters& p, int numChannels, double sampleRate)
+{
+    using namespace ParameterSanitising;
+
+    mixRamp.setTargetValue (p.mix);
+    wetActiveRamp.setTargetValue (p.bypass ? 0.0f : 1.0f);
+    limiter.setTargets (p.limiterMode, p.channelMode, numChannels, sampleRate);
+    setPlacementTarget (p.postPlacement);
+    filters.setTargets (p.hpfHz, p.lpfHz, sampleRate);
+    polarityRamp.setTarget (p.polarityFlip ? -1.0f : 1.0f);
+    phaseDelay.setTarget (p.delayMs, sampleRate);
+    setPedalTargets (pedalPre, p);
+    setPedalTargets (pedalPost, p);
+    inputGainRamp.setTarget (gainDbToLinear (p.inputGainDb));
+    outputGainRamp.setTarget (gainDbToLinear (p.outputGainDb));
+    levelRamp.setTarget (gainDbToLinear (p.levelDb));
+}
+
+void SignalChain::setPlacementTarget (bool post)
+{
+    if (post != postPlacementActive)
+    {
+        // The path being faded in starts from clean state.
+        if (post)
+        {
+            filters.clearPost();
+            pedalPost.reset();
+        }
+        else
+        {
+            filters.clearPre();
+            pedalPre.reset();
+        }
+        postPlacementActive = post;
+    }
+    placementRamp.setTargetValue (post ? 1.0f : 0.0f);
+}
+
+int SignalChain::chunkSize() const noexcept
+{
+    const bool anyChunkRampMoving = mixRamp.isSmoothing() || wetActiveRamp.isSmoothing()
+                                    || placementRamp.isSmoothing() || filters.isRamping()
+                                    || phaseDelay.isRamping() || limiter.isRamping();
+    const auto size = anyChunkRampMoving ? rampingChunk : maxChunk;
+    return maxBlockSize > 0 ? std::min (size, maxBlockSize) : size;
+}
+
+void SignalChain::process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+{
+    const auto chunk = chunkSize();
+    const auto limiterActive = limiter.isActive();
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const auto n = std::min (chunk, numSamples - start);
+        auto block = channelBlock (buffer, numChannels, start, n);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            dryBuffer.copyFrom (ch, 0, buffer, ch, start, n);
+
+        const auto crossfading = placementRamp.isSmoothing();
+        float placement;
+        if (crossfading)
+        {
+            for (int i = 0; i < n; ++i)
+                placementValues[(size_t) i] = placementRamp.getNextValue();
+            placement = placementValues[0];
+        }
+        else
+        {
+            placementRamp.skip (n);
+            placement = placementRamp.getCurrentValue();
+        }
+        const auto post = placement > 0.5f;
+
+        filters.beginChunk (n, crossfading, post);
+        inputGainRamp.applyTo (block);
+        processPaths (block, crossfading, post, n);
+        levelRamp.applyTo (block);
+        outputGainRamp.applyTo (block);
+
+        if (limiterActive)
+            limiter.process (block);
+        else
+            limiter.skip (n);
+
+        phaseDelay.process (block);
+        polarityRamp.applyTo (block);
+        mixWithDry (block, n);
+    }
+}
+
+void SignalChain::processPaths (Block chunk, bool crossfading, bool post, int n)
+{
+    if (! crossfading)
+    {
+        if (post)
+        {
+            pedalPost.process (chunk);
+            filters.processPost (chunk);
+        }
+        else
+        {
+            filters.processPre (chunk);
+            pedalPre.process (chunk);
+        }
+        return;
+    }
+
+    const auto numChannels = (int) chunk.getNumChannels();
+    auto pre = channelBlock (prePathBuffer, numChannels, 0, n);
+    auto postPath = channelBlock (postPathBuffer, numChannels, 0, n);
+    pre.copyFrom (chunk);
+    postPath.copyFrom (chunk);
+
+    filters.processPre (pre);
+    pedalPre.process (pre);
+    pedalPost.process (postPath);
+    filters.processPost (postPath);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* out = chunk.getChannelPointer ((size_t) ch);
+        const auto* a = pre.getChannelPointer ((size_t) ch);
+        const auto* b = postPath.getChannelPointer ((size_t) ch);
+        for (int i = 0; i < n; ++i)
+            out[i] = a[i] + placementValues[(size_t) i] * (b[i] - a[i]);
+    }
+}
+
+void SignalChain::mixWithDry (Block chunk, int n)
+{
+    const auto numChannels = (int) chunk.getNumChannels();
+
+    if (mixRamp.isSmoothing() || wetActiveRamp.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto mix = juce::jlimit (0.0f, 1.0f, mixRamp.getNextValue());
+            const auto active = juce::jlimit (0.0f, 1.0f, wetActiveRamp.getNextValue());
+            const auto g = juce::jlimit (0.0f, 1.0f, mix * active);
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                const auto dry = dryBuffer.getSample (ch, i);
+                auto* out = chunk.getChannelPointer ((size_t) ch);
+                out[i] = dry + g * (out[i] - dry);
+            }
+        }
+        return;
+    }
+
+    mixRamp.skip (n);
+    wetActiveRamp.skip (n);
+    const auto g = juce::jlimit (0.0f, 1.0f, wetActiveRamp.getCurrentValue() * mixRamp.getCurrentValue());
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* out = chunk.getChannelPointer ((size_t) ch);
+        const auto* dry = dryBuffer.getReadPointer (ch);
+        for (int i = 0; i < n; ++i)
+            out[i] = dry[i] + g * (out[i] - dry[i]);
+    }
+}
+} // namespace truko

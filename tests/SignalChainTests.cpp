@@ -1,0 +1,235 @@
+#include "TestHelpers.h"
+
+#include "engine/RampedGain.h"
+
+using namespace trukotest;
+
+namespace
+{
+// Index of the first sample from which output equals input exactly to the end, or -1.
+int firstExactFrom (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int channel)
+{
+    int first = -1;
+    for (int i = output.getNumSamples() - 1; i >= 0; --i)
+    {
+        if (output.getSample (channel, i) != input.getSample (channel, i))
+            break;
+        first = i;
+    }
+    return first;
+}
+
+// A processor prepared and run until every ramp has settled.
+struct SettledProcessor
+{
+    explicit SettledProcessor (double sampleRate = 48000.0, int blockSize = 512,
+                               std::initializer_list<std::pair<const char*, float>> settings = {})
+        : rate (sampleRate), block (blockSize)
+    {
+        for (auto& [id, value] : settings)
+            setPlain (p, id, value);
+        p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        p.prepareToPlay (sampleRate, blockSize);
+        settle();
+    }
+
+    void settle()
+    {
+        auto b = makeSine (2, (int) rate / 4, rate, 220.0, 0.3f);
+        processInBlocks (p, b, block);
+        position += b.getNumSamples();
+    }
+
+    juce::AudioBuffer<float> sine (int channels, int numSamples, float amplitude = 0.5f)
+    {
+        auto b = makeSine (channels, numSamples, rate, 330.0, amplitude, position);
+        position += numSamples;
+        return b;
+    }
+
+    Processor p;
+    double rate;
+    int block;
+    int position = 0;
+};
+} // namespace
+
+TEST (RampedGain, RampLengthsFromTheSinglePrecisionThirtyMilliseconds)
+{
+    struct Case { double rate; int steps; };
+    for (auto c : { Case { 44100.0, 1322 }, Case { 48000.0, 1439 }, Case { 96000.0, 2879 } })
+    {
+        truko::RampedGain gain;
+        gain.reset (c.rate);
+        gain.setRampSeconds ((double) 0.03f);
+        gain.setTarget (1.0f);
+
+        // The very first ramp starts from 0.
+        EXPECT_EQ (gain.getCurrent(), 0.0f);
+        juce::AudioBuffer<float> ones (1, c.steps + 10);
+        for (int i = 0; i < ones.getNumSamples(); ++i)
+            ones.setSample (0, i, 1.0f);
+        gain.applyTo (juce::dsp::AudioBlock<float> (ones));
+        EXPECT_LT (ones.getSample (0, c.steps - 2), 1.0f) << c.rate;
+        EXPECT_EQ (ones.getSample (0, c.steps - 1), 1.0f) << c.rate;
+
+        // A re-prepare keeps the value: no new ramp.
+        gain.reset (c.rate);
+        gain.setRampSeconds ((double) 0.03f);
+        gain.setTarget (1.0f);
+        EXPECT_FALSE (gain.isRamping());
+        EXPECT_EQ (gain.getCurrent(), 1.0f);
+    }
+}
+
+TEST (SignalChain, BypassFadesToTheExactDryInputAfterTheRamp)
+{
+    struct Case { double rate; int firstExact; };
+    for (auto c : { Case { 44100.0, 1321 }, Case { 48000.0, 1438 } })
+    {
+        // Phase flip makes the wet signal differ from the dry one.
+        SettledProcessor s (c.rate, 512, { { "wetPolarity", 1.0f } });
+        setPlain (s.p, "bypassOn", 1.0f);
+
+        auto input = s.sine (2, 4000);
+        auto output = input;
+        processInBlocks (s.p, output, 512);
+
+        EXPECT_EQ (firstExactFrom (output, input, 0), c.firstExact) << c.rate;
+        EXPECT_EQ (firstExactFrom (output, input, 1), c.firstExact) << c.rate;
+
+        // Turning it off fades the wet signal back in over the same time.
+        setPlain (s.p, "bypassOn", 0.0f);
+        auto back = s.sine (2, 4000);
+        auto backOut = back;
+        processInBlocks (s.p, backOut, 512);
+        EXPECT_NEAR (backOut.getSample (0, 0), back.getSample (0, 0), 0.01f);
+        for (int i = c.firstExact + 1; i < 4000; ++i)
+            ASSERT_NE (backOut.getSample (0, i), back.getSample (0, i)) << i;
+    }
+}
+
+TEST (SignalChain, MixZeroPassesTheInputExactly)
+{
+    SettledProcessor s (44100.0, 256, { { "globalMix", 0.0f }, { "trukoDrive", 10.0f }, { "outputGain", 12.0f } });
+    auto input = s.sine (2, 2048, 0.8f);
+    auto output = input;
+    processInBlocks (s.p, output, 256);
+    EXPECT_EQ (firstExactFrom (output, input, 0), 0);
+    EXPECT_EQ (firstExactFrom (output, input, 1), 0);
+}
+
+TEST (SignalChain, NanInputBecomesSilenceAndNeverReachesTheOutput)
+{
+    for (float mix : { 0.0f, 100.0f })
+    {
+        SettledProcessor s (48000.0, 128, { { "globalMix", mix } });
+        auto buffer = s.sine (2, 512);
+        buffer.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+        buffer.setSample (1, 200, std::numeric_limits<float>::infinity());
+        processInBlocks (s.p, buffer, 128);
+
+        EXPECT_TRUE (allFinite (buffer));
+        if (mix == 0.0f)
+        {
+            EXPECT_EQ (buffer.getSample (0, 100), 0.0f);
+            EXPECT_EQ (buffer.getSample (1, 200), 0.0f);
+        }
+    }
+}
+
+TEST (SignalChain, ChannelsAboveTheSecondAreUntouched)
+{
+    SettledProcessor s (44100.0, 256, { { "wetPolarity", 1.0f } });
+    auto three = makeSine (3, 256, 44100.0, 1000.0, 0.5f);
+    const auto original = three;
+    juce::MidiBuffer midi;
+    s.p.processBlock (three, midi);
+
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ (three.getSample (2, i), original.getSample (2, i));
+    EXPECT_NE (three.getSample (0, 10), original.getSample (0, 10));
+}
+
+TEST (SignalChain, FirstPrepareFadesInFromSilence)
+{
+    Processor p;
+    setPlain (p, "wetPolarity", 1.0f);
+    p.setRateAndBufferSizeDetails (44100.0, 512);
+    p.prepareToPlay (44100.0, 512);
+
+    auto input = makeConstant (2, 4096, 0.5f);
+    auto output = input;
+    processInBlocks (p, output, 512);
+
+    // Mix jumps to wet at once while the gains fade in: the output starts near silence.
+    EXPECT_LT (std::abs (output.getSample (0, 0)), 0.01f);
+    EXPECT_LT (std::abs (output.getSample (0, 600)), std::abs (output.getSample (0, 1200)));
+}
+
+TEST (SignalChain, RePrepareDoesNotRampUnchangedSettings)
+{
+    SettledProcessor s (44100.0, 512, { { "bypassOn", 1.0f }, { "wetPolarity", 1.0f } });
+    s.p.setRateAndBufferSizeDetails (48000.0, 256);
+    s.p.prepareToPlay (48000.0, 256);
+
+    auto input = makeSine (2, 1024, 48000.0, 500.0, 0.5f);
+    auto output = input;
+    processInBlocks (s.p, output, 256);
+    EXPECT_EQ (firstExactFrom (output, input, 0), 0);
+}
+
+TEST (SignalChain, BlockSizesFromOneToBeyondTheMaximumGiveTheSameSteadyOutput)
+{
+    const std::initializer_list<std::pair<const char*, float>> settings { { "globalMix", 70.0f },
+                                                                          { "wetPolarity", 1.0f } };
+    SettledProcessor reference (48000.0, 512, settings);
+    auto expected = reference.sine (2, 4096);
+    juce::MidiBuffer midi;
+    reference.p.processBlock (expected, midi); // one 4096-sample block with a 512 maximum
+
+    for (int blockSize : { 1, 7, 32, 128, 333, 512 })
+    {
+        SettledProcessor s (48000.0, 512, settings);
+        auto out = s.sine (2, 4096);
+        processInBlocks (s.p, out, blockSize);
+        for (int i = 0; i < 4096; i += 17)
+            ASSERT_NEAR (out.getSample (1, i), expected.getSample (1, i), 1.0e-6f) << blockSize << " @" << i;
+    }
+
+    juce::AudioBuffer<float> empty (2, 0);
+    reference.p.processBlock (empty, midi);
+}
+
+TEST (SignalChain, WhileAStateIsAppliedAudioPassesAndMetersMove)
+{
+    SettledProcessor s (44100.0, 256, { { "wetPolarity", 1.0f }, { "outputGain", -12.0f } });
+    s.p.applyingState = true;
+
+    auto input = s.sine (2, 256, 0.5f);
+    input.setSample (1, 3, std::numeric_limits<float>::quiet_NaN());
+    auto output = input;
+    juce::MidiBuffer midi;
+    s.p.processBlock (output, midi);
+    s.p.applyingState = false;
+
+    input.setSample (1, 3, 0.0f);
+    EXPECT_EQ (firstExactFrom (output, input, 0), 0);
+    EXPECT_EQ (firstExactFrom (output, input, 1), 0);
+    EXPECT_GT (s.p.getInputMeterLevel(), 0.5f);
+    EXPECT_GT (s.p.getOutputMeterLevel(), 0.5f);
+}
+
+TEST (SignalChain, InputMeterShowsTheLevelAfterTheInputGainTarget)
+{
+    SettledProcessor s (48000.0, 512, { { "inputGain", -24.0f } });
+    auto fullScale = makeConstant (2, 512, 1.0f);
+    juce::MidiBuffer midi;
+    // Several blocks so the held peak settles to the new value.
+    for (int i = 0; i < 50; ++i)
+    {
+        auto b = fullScale;
+        s.p.processBlock (b, midi);
+    }
+    EXPECT_NEAR (s.p.getInputMeterLevel(), 0.5f, 1.0e-3f);
+}

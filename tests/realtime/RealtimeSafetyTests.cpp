@@ -1,0 +1,186 @@
+#include "TestHelpers.h"
+
+#include "AudioThreadTrap.h"
+
+#include <random>
+
+using namespace trukotest;
+
+namespace
+{
+// Runs a function on a fresh thread (an "audio thread": not the message thread).
+template <typename Fn>
+void onAudioThread (Fn&& fn)
+{
+    std::thread t (std::forward<Fn> (fn));
+    t.join();
+}
+
+std::string describe (const audiothreadtrap::Counts& c)
+{
+    return std::to_string (c.allocations) + " allocations, " + std::to_string (c.locks) + " locks, "
+           + std::to_string (c.systemCalls) + " system calls; first: " + (c.first != nullptr ? c.first : "-");
+}
+
+struct ParameterRange
+{
+    const char* id;
+    float lo, hi;
+    bool discrete;
+};
+
+const ParameterRange automatable[] = {
+    { "bypassOn", 0, 1, true },         { "inputGain", -30, 30, false },   { "outputGain", -30, 30, false },
+    { "trukoDrive", 0, 10, false },     { "trukoSwitch", 0, 1, true },     { "trukoLevel", -24, 24, false },
+    { "limiterButton", 0, 2, true },    { "channelMode", 0, 1, true },     { "hpfHz", 0, 20000, false },
+    { "lpfHz", 10, 20001, false },      { "filterButton", 0, 1, true },    { "wetPolarity", 0, 1, true },
+    { "msDelayForPhase", 0, 6, false }, { "globalMix", 0, 100, false },
+};
+} // namespace
+
+std::atomic<const void*> sink { nullptr };
+
+TEST (AudioThreadTrap, CatchesAllocationsLocksAndBlockingCalls)
+{
+    struct Case { const char* what; std::function<void()> action; int audiothreadtrap::Counts::*field; };
+    juce::CriticalSection section;
+    juce::SpinLock spin;
+    std::mutex mutex;
+    const Case cases[] = {
+        { "new", [] { std::vector<int> v (1000, 1); sink = v.data(); }, &audiothreadtrap::Counts::allocations },
+        { "juce::String", [] { juce::String s ("a longer text than any small-string buffer"); s << 42; },
+          &audiothreadtrap::Counts::allocations },
+        { "std::mutex", [&] { std::lock_guard<std::mutex> l (mutex); }, &audiothreadtrap::Counts::locks },
+        { "CriticalSection", [&] { const juce::ScopedLock l (section); }, &audiothreadtrap::Counts::locks },
+        { "Thread::yield", [] { juce::Thread::yield(); }, &audiothreadtrap::Counts::systemCalls },
+        { "Thread::sleep", [] { juce::Thread::sleep (1); }, &audiothreadtrap::Counts::systemCalls },
+    };
+
+    for (const auto& c : cases)
+    {
+        audiothreadtrap::Counts counts;
+        onAudioThread ([&] {
+            audiothreadtrap::begin();
+            c.action();
+            counts = audiothreadtrap::end();
+        });
+        EXPECT_GT (counts.*(c.field), 0) << c.what;
+    }
+}
+
+TEST (RealtimeSafety, ProcessBlockNeverAllocatesLocksOrBlocks)
+{
+    std::mt19937 rng (20261212);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    for (int numChannels : { 2, 1 })
+    {
+        for (int maxBlock : { 512, 64, 1 })
+        {
+            Processor p;
+            const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (set);
+            layout.outputBuses.add (set);
+            ASSERT_TRUE (p.setBusesLayout (layout));
+
+            const double rates[] = { 44100.0, 48000.0, 96000.0, 8000.0, 192000.0 };
+            const auto rate = rates[(size_t) (maxBlock % 5)];
+            p.setRateAndBufferSizeDetails (rate, maxBlock);
+            p.prepareToPlay (rate, maxBlock);
+
+            const int blockSizes[] = { 1, 2, 17, 32, 64, 127, 128, 129, 333, 512, 4096 };
+            juce::AudioBuffer<float> buffer (numChannels, 4096);
+            juce::MidiBuffer midi;
+            audiothreadtrap::Counts total;
+            int phase = 0;
+
+            onAudioThread ([&] {
+                for (int block = 0; block < 600; ++block)
+                {
+                    // Automation between blocks: every few blocks a parameter jumps somewhere new,
+                    // and the float parameters move a little every block.
+                    for (const auto& r : automatable)
+                    {
+                        auto* param = p.parameters.getParameter (r.id);
+                        if (block % 7 == 0 || (! r.discrete && block % 2 == 0))
+                        {
+                            const auto plain = r.lo + unit (rng) * (r.hi - r.lo);
+                            param->setValueNotifyingHost (param->convertTo0to1 (r.discrete ? std::round (plain) : plain));
+                        }
+                    }
+
+                    const auto n = blockSizes[(size_t) block % std::size (blockSizes)];
+                    buffer.setSize (numChannels, n, false, false, true);
+                    for (int ch = 0; ch < numChannels; ++ch)
+                        for (int i = 0; i < n; ++i)
+                            buffer.setSample (ch, i, (block % 50 < 40) ? 0.9f * std::sin (0.05f * (float) (phase + i)) : 0.0f);
+                    if (block % 13 == 0)
+                        buffer.setSample (0, n / 2, std::numeric_limits<float>::quiet_NaN());
+                    phase += n;
+
+                    audiothreadtrap::begin();
+                    p.processBlock (buffer, midi);
+                    const auto counts = audiothreadtrap::end();
+
+                    total.allocations += counts.allocations;
+                    total.locks += counts.locks;
+                    total.systemCalls += counts.systemCalls;
+                    if (total.first == nullptr)
+                        total.first = counts.first;
+                }
+            });
+
+            EXPECT_TRUE (total.clean()) << numChannels << " channels, max block " << maxBlock << ": " << describe (total);
+            EXPECT_TRUE (allFinite (buffer));
+        }
+    }
+}
+
+TEST (RealtimeSafety, EverySettingCombinationOfTheSwitchesIsSafe)
+{
+    Processor p;
+    p.setRateAndBufferSizeDetails (48000.0, 256);
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    audiothreadtrap::Counts total;
+
+    const char* switches[] = { "trukoSwitch", "limiterButton", "channelMode", "filterButton", "wetPolarity", "bypassOn" };
+    const int counts[] = { 2, 3, 2, 2, 2, 2 };
+
+    onAudioThread ([&] {
+        for (int combination = 0; combination < 2 * 3 * 2 * 2 * 2 * 2; ++combination)
+        {
+            int rest = combination;
+            for (size_t s = 0; s < std::size (switches); ++s)
+            {
+                auto* param = p.parameters.getParameter (switches[s]);
+                param->setValueNotifyingHost (param->convertTo0to1 ((float) (rest % counts[s])));
+                rest /= counts[s];
+            }
+            auto* hpf = p.parameters.getParameter ("hpfHz");
+            auto* lpf = p.parameters.getParameter ("lpfHz");
+            hpf->setValueNotifyingHost (hpf->convertTo0to1 (combination % 2 == 0 ? 0.0f : 150.0f));
+            lpf->setValueNotifyingHost (lpf->convertTo0to1 (combination % 4 < 2 ? 20001.0f : 5000.0f));
+
+            for (int block = 0; block < 12; ++block)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample (ch, i, std::sin (0.01f * (float) (i + 256 * block)));
+
+                audiothreadtrap::begin();
+                p.processBlock (buffer, midi);
+                const auto c = audiothreadtrap::end();
+                total.allocations += c.allocations;
+                total.locks += c.locks;
+                total.systemCalls += c.systemCalls;
+                if (total.first == nullptr)
+                    total.first = c.first;
+            }
+        }
+    });
+
+    EXPECT_TRUE (total.clean()) << describe (total);
+}

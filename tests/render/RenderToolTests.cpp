@@ -1,0 +1,158 @@
+// truko-render run as a user runs it: a separate process, files in, files out.
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "ParameterText.h"
+
+namespace
+{
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+RunResult runRender (const juce::StringArray& args)
+{
+    juce::StringArray command { TRUKO_RENDER_BINARY };
+    command.addArray (args);
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return {};
+    RunResult result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    result.exitCode = (int) process.getExitCode();
+    return result;
+}
+
+juce::File demoFile()
+{
+    return juce::File (TRUKO_SOURCE_DIR).getChildFile ("resources/demo/drum-loop.wav");
+}
+
+std::unique_ptr<juce::AudioFormatReader> openAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+}
+
+juce::AudioBuffer<float> readAll (const juce::File& file)
+{
+    auto reader = openAudio (file);
+    juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+    return b;
+}
+
+struct RenderToolTest : ::testing::Test
+{
+    juce::TemporaryFile folderHolder;
+    juce::File folder;
+
+    void SetUp() override
+    {
+        folder = folderHolder.getFile();
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+};
+} // namespace
+
+TEST_F (RenderToolTest, RendersTheDemoToEveryOutputFormat)
+{
+    for (auto* name : { "out.wav", "out.aiff", "out.flac" })
+    {
+        const auto out = folder.getChildFile (name);
+        const auto result = runRender ({ demoFile().getFullPathName(), out.getFullPathName(), "--set", "Drive=7.5",
+                                         "--set", "hpfHz=off", "--set", "trukoSwitch=TRUKONE" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        auto in = openAudio (demoFile());
+        auto rendered = openAudio (out);
+        ASSERT_NE (rendered, nullptr) << name;
+        EXPECT_EQ (rendered->lengthInSamples, in->lengthInSamples);
+        EXPECT_EQ (rendered->numChannels, in->numChannels);
+        EXPECT_EQ (rendered->sampleRate, in->sampleRate);
+    }
+    // Nothing but the outputs is left in the folder.
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3);
+}
+
+TEST_F (RenderToolTest, BypassedRenderIsTheInputSampleForSample)
+{
+    const auto out = folder.getChildFile ("bypassed.wav");
+    for (auto block : { "512", "1", "4096" })
+    {
+        // 32-bit float output: no requantisation between input and output.
+        const auto result = runRender ({ demoFile().getFullPathName(), out.getFullPathName(), "--set", "Bypass=On",
+                                         "--set", "Drive=10", "--block-size", block, "--bits", "32" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const auto input = readAll (demoFile());
+        const auto output = readAll (out);
+        ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << "block " << block << " @" << i;
+    }
+}
+
+TEST_F (RenderToolTest, ClearErrorsAndNonZeroExitWithoutTouchingAnExistingOutput)
+{
+    const auto existing = folder.getChildFile ("existing.wav");
+    ASSERT_TRUE (existing.replaceWithText ("precious"));
+    const auto in = demoFile().getFullPathName();
+
+    struct Case { juce::StringArray args; const char* message; };
+    const Case cases[] = {
+        { { folder.getChildFile ("missing.wav").getFullPathName(), existing.getFullPathName() }, "input file not found" },
+        { { existing.getFullPathName(), folder.getChildFile ("o.wav").getFullPathName() }, "cannot read input file" },
+        { { in, existing.getFullPathName(), "--set", "Nonsense=1" }, "unknown parameter 'Nonsense'" },
+        { { in, existing.getFullPathName(), "--set", "Drive=loud" }, "cannot read 'loud' as a value of Drive" },
+        { { in, existing.getFullPathName(), "--set", "Mode=TRUKTWO" }, "cannot read 'TRUKTWO'" },
+        { { in, in }, "must not be the input file" },
+        { { in, folder.getChildFile ("no/such/folder/o.wav").getFullPathName() }, "cannot write output file" },
+        { { in, folder.getChildFile ("o.mp3").getFullPathName() }, "unsupported output format" },
+        { { in, existing.getFullPathName(), "--block-size", "0" }, "--block-size" },
+        { { in, existing.getFullPathName(), "--bits", "12" }, "--bits must be 16, 24 or 32" },
+        { { in, folder.getChildFile ("o.flac").getFullPathName(), "--bits", "32" }, "cannot be written with 32 bits" },
+        { { in, existing.getFullPathName(), "--plugin", folder.getChildFile ("none.vst3").getFullPathName() }, "plug-in not found" },
+        { { in }, "expected an input and an output file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = runRender (c.args);
+        EXPECT_NE (result.exitCode, 0) << c.message;
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_TRUE (result.output.startsWith ("truko-render: ")) << result.output;
+        EXPECT_EQ (result.output.trim().indexOfChar ('\n'), -1) << "one line: " << result.output;
+    }
+
+    EXPECT_EQ (existing.loadFileAsString(), "precious");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (RenderToolTest, ListsTheParameters)
+{
+    const auto result = runRender ({ "--list-parameters" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    for (auto* line : { "hpfHz\tHPF\tAdvanced\tOFF .. 20000\tOFF\tOFF", "trukoSwitch\tMode\tPedal\tTRUKO .. TRUKONE",
+                        "globalMix\tGlobal Mix\tAdvanced" })
+        EXPECT_TRUE (result.output.contains (line)) << line;
+}
+
+TEST (ParameterText, NumbersWithUnits)
+{
+    struct Case { const char* text; bool number; };
+    const Case cases[] = { { "7.5", true }, { "-6 dB", true }, { "50%", true }, { "+3", true }, { "1e3", true },
+                           { ".5", true }, { "3 ms", true }, { "loud", false }, { "", false }, { "-", false },
+                           { "1.2.3", false }, { "5 5", false } };
+    for (auto c : cases)
+        EXPECT_EQ (render::isNumberWithOptionalUnit (c.text), c.number) << c.text;
+}

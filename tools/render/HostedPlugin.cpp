@@ -1,0 +1,96 @@
+#include "HostedPlugin.h"
+
+#include "engine/Parameters.h"
+
+namespace render
+{
+juce::String vst3ParameterIdFor (const juce::String& parameterId)
+{
+    // JUCE's wrapper hashes the string id and clears the sign bit.
+    auto hash = (juce::uint32) parameterId.hashCode();
+    hash &= 0x7fffffffu;
+    return juce::String (hash);
+}
+
+std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, double sampleRate, int blockSize,
+                                                  juce::String& error)
+{
+    if (! bundle.exists())
+    {
+        error = "plug-in not found: " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    format.findAllTypesForFile (descriptions, bundle.getFullPathName());
+
+    if (descriptions.isEmpty())
+    {
+        error = "no VST3 plug-in could be read from " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    juce::AudioPluginFormatManager manager;
+    manager.addFormat (new juce::VST3PluginFormat());
+    auto instance = manager.createPluginInstance (*descriptions[0], sampleRate, blockSize, error);
+
+    if (instance == nullptr)
+    {
+        if (error.isEmpty())
+            error = "the plug-in could not be instantiated";
+        return nullptr;
+    }
+
+    return std::unique_ptr<HostedPlugin> (new HostedPlugin (std::move (instance)));
+}
+
+juce::String HostedPlugin::idOf (const juce::AudioProcessorParameter& parameter) const
+{
+    const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter);
+    const auto hostId = hosted != nullptr ? hosted->getParameterID() : juce::String (parameter.getParameterIndex());
+
+    for (const auto& id : truko::allParameterIds())
+        if (vst3ParameterIdFor (id) == hostId)
+            return id;
+    return hostId;
+}
+
+juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& idOrName) const
+{
+    const auto& params = plugin->getParameters();
+
+    for (auto* p : params)
+        if (idOf (*p) == idOrName)
+            return p;
+    for (auto* p : params)
+        if (p->getName (256) == idOrName)
+            return p;
+    for (auto* p : params)
+        if (p->getName (256).equalsIgnoreCase (idOrName) || idOf (*p).equalsIgnoreCase (idOrName))
+            return p;
+    return nullptr;
+}
+
+juce::String HostedPlugin::groupOf (const juce::AudioProcessorParameter& parameter) const
+{
+    for (auto* group : plugin->getParameterTree().getSubgroups (true))
+        if (group->getParameters (false).contains (const_cast<juce::AudioProcessorParameter*> (&parameter)))
+            return group->getName();
+    return {};
+}
+
+juce::String HostedPlugin::describeParameters() const
+{
+    juce::StringArray lines;
+    lines.add ("id\tname\tgroup\trange\tdefault\tcurrent");
+
+    for (auto* p : plugin->getParameters())
+    {
+        const auto range = p->getText (0.0f, 64) + " .. " + p->getText (1.0f, 64);
+        lines.add (idOf (*p) + "\t" + p->getName (256) + "\t" + groupOf (*p) + "\t" + range + "\t"
+                   + p->getText (p->getDefaultValue(), 64) + "\t" + p->getCurrentValueAsText());
+    }
+    return lines.joinIntoString ("\n");
+}
+} // namespace render

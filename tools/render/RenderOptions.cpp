@@ -1,0 +1,116 @@
+#include "RenderOptions.h"
+
+namespace render
+{
+namespace
+{
+juce::File defaultPluginBundle()
+{
+   #ifdef TRUKO_VST3_BINARY_DIR
+    return juce::File (TRUKO_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+   #else
+    return {};
+   #endif
+}
+
+juce::File fileFromArgument (const juce::String& arg)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+}
+} // namespace
+
+juce::String usageText()
+{
+    return "Usage: truko-render INPUT OUTPUT [options]\n"
+           "       truko-render --list-parameters [--plugin PATH]\n"
+           "\n"
+           "Renders an audio file (WAV, AIFF or FLAC) through the TRUKO VST3 plug-in.\n"
+           "\n"
+           "Options:\n"
+           "  --set PARAM=TEXT     set a parameter by id or display name to a value as typed\n"
+           "                       in a DAW (repeatable), e.g. --set hpfHz=off --set Drive=7.5\n"
+           "  --block-size N       processing block size in samples (1 to 65536, default 512)\n"
+           "  --bits N             output bit depth: 16, 24 or 32 (32 is float in WAV;\n"
+           "                       default: as the input, where the format allows)\n"
+           "  --list-parameters    print the parameters and exit\n"
+           "  --plugin PATH        the .vst3 module to load (default: the one this build made)\n"
+           "  --help               print this text\n";
+}
+
+std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, RenderOptions& options)
+{
+    options.plugin = defaultPluginBundle();
+    juce::StringArray positional;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        auto nextValue = [&] () -> std::optional<juce::String>
+        {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+
+        if (arg == "--help" || arg == "-h")
+        {
+            options.showHelp = true;
+        }
+        else if (arg == "--list-parameters")
+        {
+            options.listParameters = true;
+        }
+        else if (arg == "--set")
+        {
+            const auto value = nextValue();
+            if (! value || ! value->contains ("="))
+                return juce::String ("--set needs PARAM=TEXT");
+            options.settings.add ({ value->upToFirstOccurrenceOf ("=", false, false).trim(),
+                                    value->fromFirstOccurrenceOf ("=", false, false) });
+        }
+        else if (arg == "--block-size")
+        {
+            const auto value = nextValue();
+            if (! value || ! value->trim().containsOnly ("0123456789") || value->trim().isEmpty())
+                return juce::String ("--block-size needs a whole number");
+            const auto size = value->trim().getLargeIntValue();
+            if (size < 1 || size > 65536)
+                return juce::String ("--block-size must be between 1 and 65536");
+            options.blockSize = (int) size;
+        }
+        else if (arg == "--bits")
+        {
+            const auto value = nextValue();
+            const auto bits = value ? value->trim() : juce::String();
+            if (bits != "16" && bits != "24" && bits != "32")
+                return juce::String ("--bits must be 16, 24 or 32");
+            options.bitDepth = bits.getIntValue();
+        }
+        else if (arg == "--plugin")
+        {
+            const auto value = nextValue();
+            if (! value)
+                return juce::String ("--plugin needs a path");
+            options.plugin = fileFromArgument (*value);
+        }
+        else if (arg.startsWith ("--"))
+        {
+            return "unknown option " + arg;
+        }
+        else
+        {
+            positional.add (arg);
+        }
+    }
+
+    if (options.showHelp || options.listParameters)
+        return std::nullopt;
+
+    if (positional.size() != 2)
+        return juce::String ("expected an input and an output file (see --help)");
+
+    options.input = fileFromArgument (positional[0]);
+    options.output = fileFromArgument (positional[1]);
+    return std::nullopt;
+}
+} // namespace render

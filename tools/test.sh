@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine, builds everything and runs the whole test suite.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${TRUKO_BUILD_DIR:-$root/build}"
+
+bash "$root/tools/setup.sh"
+bash "$root/tools/build.sh"
+
+# GUI tests need a display: run the suite under a virtual X server.
+cd "$build"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" --timeout 900
