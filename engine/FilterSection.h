@@ -1,22 +1,110 @@
 #pragma once
 
+#include <array>
+
 #include <juce_dsp/juce_dsp.h>
 
 namespace truko
 {
-// The user's high-pass and low-pass filters: one pair before the pedal, one after it.
+// One 12 dB/octave state-variable (TPT) filter for two channels. The coefficient formula and
+// the per-sample update are those of juce::dsp::StateVariableTPTFilter, inlined so the
+// per-sample loop stays free of calls; the tests hold the two to the same output.
+class TptFilter
+{
+public:
+    enum class Type { lowpass, highpass };
+
+    void prepare (double newSampleRate, Type newType, float newResonance)
+    {
+        sampleRate = newSampleRate;
+        type = newType;
+        resonance = newResonance;
+        update();
+        reset();
+    }
+
+    void setCutoffFrequency (float hz)
+    {
+        cutoff = hz;
+        update();
+    }
+
+    float getCutoffFrequency() const noexcept { return cutoff; }
+
+    void reset() noexcept
+    {
+        s1.fill (0.0f);
+        s2.fill (0.0f);
+    }
+
+    float processSample (int channel, float x) noexcept
+    {
+        auto& ls1 = s1[(size_t) channel];
+        auto& ls2 = s2[(size_t) channel];
+        const auto yHP = h * (x - ls1 * (g + R2) - ls2);
+        const auto yBP = yHP * g + ls1;
+        ls1 = yHP * g + yBP;
+        const auto yLP = yBP * g + ls2;
+        ls2 = yBP * g + yLP;
+        return type == Type::lowpass ? yLP : yHP;
+    }
+
+private:
+    void update()
+    {
+        g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate));
+        R2 = static_cast<float> (1.0 / resonance);
+        h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+    }
+
+    double sampleRate = 44100.0;
+    Type type = Type::lowpass;
+    float resonance = 0.707f, cutoff = 1000.0f;
+    float g = 0.0f, h = 0.0f, R2 = 0.0f;
+    std::array<float, 2> s1 {}, s2 {};
+};
+
+// The user's high-pass and low-pass filters: one pair before the pedal, one after it. Each
+// filter's on/off switch is a crossfade between its input and its output.
 class FilterSection
 {
 public:
+    static constexpr float resonance = 0.707f;
+
     void prepare (const juce::dsp::ProcessSpec& spec, float hpfHz, float lpfHz);
     void setTargets (float hpfHz, float lpfHz, double sampleRate);
     bool isRamping() const noexcept;
 
     // Advances the ramps by one chunk and updates the cutoffs of the pair(s) in use.
     void beginChunk (int numSamples, bool placementCrossfading, bool postActive);
-    void processPre (juce::dsp::AudioBlock<float> block);
-    void processPost (juce::dsp::AudioBlock<float> block);
-    void clearPre();
-    void clearPost();
+    void processPre (juce::dsp::AudioBlock<float> block) noexcept { processPair (pre, block); }
+    void processPost (juce::dsp::AudioBlock<float> block) noexcept { processPair (post, block); }
+    void clearPre() noexcept { pre.clear(); }
+    void clearPost() noexcept { post.clear(); }
+
+    // For tests.
+    float getHpfCutoff (bool postPair) const noexcept { return (postPair ? post : pre).highPass.getCutoffFrequency(); }
+    float getLpfCutoff (bool postPair) const noexcept { return (postPair ? post : pre).lowPass.getCutoffFrequency(); }
+    float getHpfEnable() const noexcept { return hpfEnable; }
+    float getLpfEnable() const noexcept { return lpfEnable; }
+
+    // Highest cutoff either filter takes at a sample rate (the high-pass included: above
+    // about half the rate the frequency warping no longer gives a usable filter).
+    static float cutoffLimit (double sampleRate) noexcept { return (float) (0.49 * sampleRate); }
+
+private:
+    struct Pair
+    {
+        TptFilter highPass, lowPass;
+        void clear() noexcept { highPass.reset(); lowPass.reset(); }
+    };
+
+    void processPair (Pair& pair, juce::dsp::AudioBlock<float> block) noexcept;
+
+    Pair pre, post;
+    juce::SmoothedValue<float> hpfCutoffRamp, lpfCutoffRamp, hpfEnableRamp, lpfEnableRamp;
+    float lastHpfCutoff = 10.0f, lastLpfCutoff = 20000.0f;
+    float hpfEnable = 0.0f, lpfEnable = 0.0f;   // values of the current chunk
+    double sampleRate = 44100.0;
 };
 } // namespace truko

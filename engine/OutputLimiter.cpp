@@ -1,11 +1,137 @@
 #include "engine/OutputLimiter.h"
 
+#include "engine/RampedGain.h"
+
 namespace truko
 {
-void OutputLimiter::prepare (const juce::dsp::ProcessSpec&, int, int) {}
-void OutputLimiter::setTargets (int, int, int, double) {}
-bool OutputLimiter::isRamping() const noexcept { return false; }
-bool OutputLimiter::isActive() const noexcept { return false; }
-void OutputLimiter::process (juce::dsp::AudioBlock<float>) {}
-void OutputLimiter::skip (int) {}
+namespace
+{
+    // The gain that brings |x| to the ceiling now, or a one-pole recovery towards 1.
+    inline float nextGain (float peak, float previous, float release, float C) noexcept
+    {
+        const auto target = peak > C ? C / peak : 1.0f;
+        if (target < previous)
+            return target;
+
+        // In single precision the recovery stalls a hair below its target once a step is
+        // smaller than the float spacing (about 2e-4 below 1 at 48 kHz in Safe): finish it
+        // there rather than hold that reduction for ever.
+        const auto released = (1.0f - release) * target + release * previous;
+        return (released == previous && previous < target) ? target : released;
+    }
+
+    void jumpTo (juce::SmoothedValue<float>& ramp, int steps, float value)
+    {
+        ramp.reset (steps);
+        ramp.setCurrentAndTargetValue (value);
+    }
+
+    float finiteGain (float g) { return std::isfinite (g) ? g : 1.0f; }
+}
+
+void OutputLimiter::prepare (const juce::dsp::ProcessSpec& spec, int mode, int channelMode)
+{
+    limiterMode = juce::jlimit (0, 2, mode);
+    limiterReleaseCoeff = releaseCoefficient (limiterMode, spec.sampleRate);
+    dualMonoActive = juce::jlimit (0, 1, channelMode) == 1;
+
+    const auto steps = rampSteps (spec.sampleRate, (double) 0.023f);
+    jumpTo (enableRamp, steps, limiterMode != off ? 1.0f : 0.0f);
+    jumpTo (releaseRamp, steps, limiterReleaseCoeff);
+    jumpTo (dualMonoRamp, steps, dualMonoActive ? 1.0f : 0.0f);
+    gainLinked = gainLeft = gainRight = 1.0f;
+}
+
+void OutputLimiter::setTargets (int mode, int channelMode, int numChannels, double sampleRate)
+{
+    limiterMode = juce::jlimit (0, 2, mode);
+    enableRamp.setTargetValue (limiterMode != off ? 1.0f : 0.0f);
+    limiterReleaseCoeff = releaseCoefficient (limiterMode, sampleRate);
+    releaseRamp.setTargetValue (limiterReleaseCoeff);
+
+    const bool dual = numChannels == 2 && juce::jlimit (0, 1, channelMode) == 1;
+    if (numChannels == 2 && dual != dualMonoActive)
+    {
+        // Carry the gains over, so the switch starts without a jump.
+        gainLinked = finiteGain (gainLinked);
+        gainLeft = finiteGain (gainLeft);
+        gainRight = finiteGain (gainRight);
+        if (dual)
+            gainLeft = gainRight = gainLinked;
+        else
+            gainLinked = std::min (gainLeft, gainRight);
+        dualMonoActive = dual;
+    }
+    dualMonoRamp.setTargetValue (dual ? 1.0f : 0.0f);
+}
+
+bool OutputLimiter::isRamping() const noexcept
+{
+    return enableRamp.isSmoothing() || releaseRamp.isSmoothing() || dualMonoRamp.isSmoothing();
+}
+
+bool OutputLimiter::isActive() const noexcept
+{
+    return enableRamp.getCurrentValue() > 1.0e-6f || enableRamp.getTargetValue() > 1.0e-6f;
+}
+
+void OutputLimiter::process (juce::dsp::AudioBlock<float> block) noexcept
+{
+    const auto n = (int) block.getNumSamples();
+    if (block.getNumChannels() >= 2)
+        processStereo (block.getChannelPointer (0), block.getChannelPointer (1), n);
+    else if (block.getNumChannels() == 1)
+        processMono (block.getChannelPointer (0), n);
+}
+
+void OutputLimiter::processStereo (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto en = enableRamp.getNextValue();
+        const auto r = releaseRamp.getNextValue();
+        const auto m = juce::jlimit (0.0f, 1.0f, dualMonoRamp.getNextValue());
+
+        const auto L = left[i];
+        const auto R = right[i];
+        const auto absL = std::abs (L);
+        const auto absR = std::abs (R);
+
+        gainLinked = nextGain (std::max (absL, absR), gainLinked, r, C);
+        gainLeft = nextGain (absL, gainLeft, r, C);
+        gainRight = nextGain (absR, gainRight, r, C);
+
+        const auto aL = juce::jlimit (-K, K, gainLinked * L);
+        const auto aR = juce::jlimit (-K, K, gainLinked * R);
+        const auto bL = juce::jlimit (-K, K, gainLeft * L);
+        const auto bR = juce::jlimit (-K, K, gainRight * R);
+
+        left[i] = L + en * ((1.0f - m) * aL + m * bL - L);
+        right[i] = R + en * ((1.0f - m) * aR + m * bR - R);
+    }
+}
+
+void OutputLimiter::processMono (float* data, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto en = enableRamp.getNextValue();
+        const auto r = releaseRamp.getNextValue();
+        const auto x = data[i];
+        gainLeft = nextGain (std::abs (x), gainLeft, r, C);
+        const auto y = juce::jlimit (-K, K, gainLeft * x);
+        data[i] = x + en * (y - x);
+    }
+
+    // Channel mode means nothing in mono; keep its ramp moving so it settles on linked.
+    dualMonoRamp.skip (numSamples);
+}
+
+void OutputLimiter::skip (int numSamples) noexcept
+{
+    enableRamp.skip (numSamples);
+    releaseRamp.skip (numSamples);
+    dualMonoRamp.skip (numSamples);
+    gainLinked = gainLeft = gainRight = 1.0f;
+}
 } // namespace truko

@@ -4,16 +4,43 @@
 
 namespace truko
 {
-// Zero-latency peak limiter on the wet path, linked or per channel.
+// Zero-latency peak limiter on the wet path: instant attack, one-pole release, linked or per
+// channel. Switching it on or off, its release and its channel mode are all crossfaded.
 class OutputLimiter
 {
 public:
+    enum Mode { off = 0, safe = 1, aggro = 2 };
+
+    static float ceiling() noexcept { return std::pow (10.0f, -0.0005f); }    // −0.01 dBFS
+    static float clipLevel() noexcept { return std::pow (10.0f, -0.00015f); } // −0.003 dBFS
+    static float releaseCoefficient (int mode, double sampleRate) noexcept
+    {
+        const auto seconds = mode == aggro ? 0.01f : 0.15f;
+        return std::exp (-1.0f / (seconds * std::max (1.0f, (float) sampleRate)));
+    }
+
     void prepare (const juce::dsp::ProcessSpec& spec, int mode, int channelMode);
     void setTargets (int mode, int channelMode, int numChannels, double sampleRate);
     bool isRamping() const noexcept;
     bool isActive() const noexcept;
 
-    void process (juce::dsp::AudioBlock<float> block);
-    void skip (int numSamples);   // chunk passed while the stage is inactive
+    void process (juce::dsp::AudioBlock<float> block) noexcept;
+    void skip (int numSamples) noexcept;   // chunk passed while the stage is inactive
+
+    // For tests.
+    float getLinkedGain() const noexcept { return gainLinked; }
+    float getLeftGain() const noexcept { return gainLeft; }
+    float getRightGain() const noexcept { return gainRight; }
+
+private:
+    void processStereo (float* left, float* right, int numSamples) noexcept;
+    void processMono (float* data, int numSamples) noexcept;
+
+    int limiterMode = off;
+    float limiterReleaseCoeff = 0.0f;
+    bool dualMonoActive = false;
+    float gainLinked = 1.0f, gainLeft = 1.0f, gainRight = 1.0f;
+    juce::SmoothedValue<float> enableRamp, releaseRamp, dualMonoRamp;
+    float C = ceiling(), K = clipLevel();
 };
 } // namespace truko

@@ -1,9 +1,53 @@
 #include "engine/PhaseDelay.h"
 
+#include "engine/RampedGain.h"
+
 namespace truko
 {
-void PhaseDelay::prepare (const juce::dsp::ProcessSpec&, float) {}
-void PhaseDelay::setTarget (float, double) {}
-bool PhaseDelay::isRamping() const noexcept { return false; }
-void PhaseDelay::process (juce::dsp::AudioBlock<float>) {}
+namespace
+{
+    float clampMs (float ms) { return std::isfinite (ms) ? juce::jlimit (0.0f, 6.0f, ms) : 0.0f; }
+}
+
+void PhaseDelay::prepare (const juce::dsp::ProcessSpec& spec, float delayMs)
+{
+    maxDelaySamples = maxDelayFor (spec.sampleRate);
+    delayLine.prepare (spec);
+    delayLine.reset();
+
+    const auto initial = std::max (0.0f, std::min (clampMs (delayMs) * 0.001f * (float) spec.sampleRate,
+                                                   (float) maxDelaySamples));
+    delayRamp.reset (rampSteps (spec.sampleRate, (double) 0.03f));
+    delayRamp.setCurrentAndTargetValue (initial);
+}
+
+void PhaseDelay::setTarget (float delayMs, double sampleRate)
+{
+    auto target = (float) sampleRate * (clampMs (delayMs) * 0.001f);
+    if (! std::isfinite (target))
+        target = 0.0f;
+    target = juce::jlimit (0.0f, (float) maxDelaySamples, target);
+    if (target != delayRamp.getTargetValue())
+        delayRamp.setTargetValue (target);
+}
+
+void PhaseDelay::process (juce::dsp::AudioBlock<float> block) noexcept
+{
+    const auto numSamples = (int) block.getNumSamples();
+    auto delay = delayRamp.getNextValue();
+    if (numSamples >= 2)
+        delayRamp.skip (numSamples - 1);
+    delay = juce::jlimit (0.0f, (float) maxDelaySamples, delay);
+    delayLine.setDelay (juce::jlimit (0.0f, (float) capacity, delay));
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* data = block.getChannelPointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            delayLine.pushSample ((int) ch, data[i]);
+            data[i] = delayLine.popSample ((int) ch);
+        }
+    }
+}
 } // namespace truko

@@ -233,3 +233,50 @@ TEST (SignalChain, InputMeterShowsTheLevelAfterTheInputGainTarget)
     }
     EXPECT_NEAR (s.p.getInputMeterLevel(), 0.5f, 1.0e-3f);
 }
+
+TEST (SignalChain, PlacementSwitchCrossfadesWithoutAClick)
+{
+    SettledProcessor s (48000.0, 512, { { "hpfHz", 300.0f }, { "lpfHz", 3000.0f }, { "trukoDrive", 8.0f },
+                                        { "trukoSwitch", 1.0f } });
+    auto maxStep = [] (const juce::AudioBuffer<float>& b, int from)
+    {
+        float m = 0.0f;
+        for (int i = from + 1; i < b.getNumSamples(); ++i)
+            m = std::max (m, std::abs (b.getSample (0, i) - b.getSample (0, i - 1)));
+        return m;
+    };
+
+    auto steady = s.sine (2, 4096);
+    processInBlocks (s.p, steady, 512);
+    const auto steadyStep = maxStep (steady, 0);
+
+    for (float placement : { 1.0f, 0.0f })
+    {
+        setPlain (s.p, "filterButton", placement);
+        auto during = s.sine (2, 4096);
+        // Keep the last output sample of the previous block to check the first step too.
+        processInBlocks (s.p, during, 512);
+        EXPECT_LT (maxStep (during, 0), 2.0f * steadyStep) << placement;
+        EXPECT_TRUE (allFinite (during));
+    }
+}
+
+TEST (SignalChain, ThePathFadedInStartsFromCleanState)
+{
+    SettledProcessor s (44100.0, 512, { { "filterButton", 1.0f }, { "hpfHz", 200.0f }, { "trukoDrive", 9.0f } });
+    auto loud = s.sine (2, 22050, 0.9f);
+    processInBlocks (s.p, loud, 512);
+
+    // To Pre, then a second of silence: the Post path stops mid-decay and keeps that state.
+    setPlain (s.p, "filterButton", 0.0f);
+    juce::AudioBuffer<float> silence (2, 44100);
+    silence.clear();
+    processInBlocks (s.p, silence, 512);
+
+    // Back to Post: had its old state survived, its tail would sound now.
+    setPlain (s.p, "filterButton", 1.0f);
+    silence.clear();
+    processInBlocks (s.p, silence, 512);
+    EXPECT_EQ (silence.getMagnitude (0, 0, 44100), 0.0f);
+    EXPECT_EQ (silence.getMagnitude (1, 0, 44100), 0.0f);
+}

@@ -1,0 +1,143 @@
+// Measures the cost of processBlock: nanoseconds per sample frame and the real-time factor,
+// for several configurations, sample rates, channel counts and block sizes.
+//
+//   build/truko-bench                 full table
+//   build/truko-bench --quick         48 kHz stereo, block 512 only
+//   build/truko-bench --seconds 4     audio per measurement (default 2)
+
+#include "engine/PluginProcessor.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+using Setting = std::pair<const char*, float>;
+
+struct Configuration
+{
+    const char* name;
+    std::vector<Setting> settings;
+    bool automate = false;       // move every ramped parameter every block
+    bool silenceAfterLoud = false;
+};
+
+const std::vector<Setting> heaviest { { "trukoSwitch", 1.0f }, { "hpfHz", 120.0f },      { "lpfHz", 6000.0f },
+                                      { "filterButton", 1.0f }, { "limiterButton", 2.0f }, { "channelMode", 1.0f },
+                                      { "msDelayForPhase", 3.0f }, { "globalMix", 50.0f },  { "trukoDrive", 7.0f } };
+
+void setPlain (VantosTrukoAudioProcessor& p, const char* id, float value)
+{
+    auto* param = p.parameters.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+// Two positions for every ramped parameter; automation alternates between them.
+const std::vector<std::pair<const char*, std::pair<float, float>>> automated {
+    { "inputGain", { -3.0f, 3.0f } },      { "outputGain", { -2.0f, 2.0f } }, { "trukoLevel", { -1.0f, 1.0f } },
+    { "trukoDrive", { 6.0f, 8.0f } },      { "globalMix", { 40.0f, 60.0f } }, { "hpfHz", { 100.0f, 140.0f } },
+    { "lpfHz", { 5000.0f, 7000.0f } },     { "msDelayForPhase", { 2.9f, 3.1f } },
+};
+
+void fill (juce::AudioBuffer<float>& b, int offset, float amplitude)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+    {
+        auto* d = b.getWritePointer (ch);
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            d[i] = amplitude * std::sin (0.0123f * (float) (offset + i) + (float) ch);
+    }
+}
+
+double measure (const Configuration& config, double rate, int channels, int blockSize, double seconds)
+{
+    VantosTrukoAudioProcessor p;
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    p.setBusesLayout (layout);
+
+    for (auto [id, value] : config.settings)
+        setPlain (p, id, value);
+    p.setRateAndBufferSizeDetails (rate, blockSize);
+    p.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    const auto blocks = std::max (1, (int) (seconds * rate / blockSize));
+    int offset = 0;
+
+    // Warm up (and, for the denormal case, a loud passage before the silence).
+    for (int i = 0; i < (int) (0.5 * rate / blockSize) + 1; ++i)
+    {
+        fill (buffer, offset, config.silenceAfterLoud ? 1.0f : 0.5f);
+        offset += blockSize;
+        p.processBlock (buffer, midi);
+    }
+
+    Clock::duration total {};
+    for (int block = 0; block < blocks; ++block)
+    {
+        if (config.automate)
+            for (const auto& [id, values] : automated)
+                setPlain (p, id, block % 2 == 0 ? values.first : values.second);
+
+        if (config.silenceAfterLoud)
+            buffer.clear();
+        else
+            fill (buffer, offset, 0.5f);
+        offset += blockSize;
+
+        const auto start = Clock::now();
+        p.processBlock (buffer, midi);
+        total += Clock::now() - start;
+    }
+
+    const auto ns = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (total).count();
+    return ns / ((double) blocks * blockSize);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+
+    bool quick = false;
+    double seconds = 2.0;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg == "--quick")
+            quick = true;
+        else if (arg == "--seconds" && i + 1 < argc)
+            seconds = juce::jmax (0.1, juce::String (argv[++i]).getDoubleValue());
+    }
+
+    const std::vector<Configuration> configurations {
+        { "a defaults", {} },
+        { "b heaviest", heaviest },
+        { "c heaviest+automation", heaviest, true },
+        { "d silence after loud", heaviest, false, true },
+    };
+    const std::vector<double> rates = quick ? std::vector<double> { 48000.0 } : std::vector<double> { 44100.0, 48000.0, 96000.0 };
+    const std::vector<int> channelCounts = quick ? std::vector<int> { 2 } : std::vector<int> { 2, 1 };
+    const std::vector<int> blockSizes = quick ? std::vector<int> { 512 } : std::vector<int> { 32, 128, 512, 4096 };
+
+    std::printf ("%-24s %7s %4s %6s %12s %12s\n", "configuration", "rate", "ch", "block", "ns/frame", "x realtime");
+    for (const auto& config : configurations)
+        for (auto rate : rates)
+            for (auto channels : channelCounts)
+                for (auto block : blockSizes)
+                {
+                    // Best of three runs: the least disturbed by the rest of the machine.
+                    double best = 1.0e30;
+                    for (int run = 0; run < 3; ++run)
+                        best = std::min (best, measure (config, rate, channels, block, seconds));
+                    const auto realtime = 1.0e9 / (best * rate);
+                    std::printf ("%-24s %7.0f %4d %6d %12.1f %12.0f\n", config.name, rate, channels, block, best, realtime);
+                    std::fflush (stdout);
+                }
+    return 0;
+}

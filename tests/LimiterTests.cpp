@@ -1,0 +1,166 @@
+#include "TestHelpers.h"
+
+#include "engine/OutputLimiter.h"
+
+using truko::OutputLimiter;
+
+namespace
+{
+void prepareLimiter (OutputLimiter& lim, double rate, int mode, int channelMode, int channels = 2)
+{
+    lim.prepare ({ rate, 512, 2 }, mode, channelMode);
+    lim.setTargets (mode, channelMode, channels, rate);
+}
+
+void run (OutputLimiter& lim, juce::AudioBuffer<float>& b, int chunk = 128)
+{
+    for (int start = 0; start < b.getNumSamples(); start += chunk)
+    {
+        const auto n = std::min (chunk, b.getNumSamples() - start);
+        auto block = juce::dsp::AudioBlock<float> (b).getSubBlock ((size_t) start, (size_t) n);
+        if (lim.isActive())
+            lim.process (block);
+        else
+            lim.skip (n);
+    }
+}
+} // namespace
+
+TEST (OutputLimiter, FullScaleSineComesOutAtTheCeiling)
+{
+    OutputLimiter lim;
+    prepareLimiter (lim, 48000.0, OutputLimiter::safe, 0);
+    auto b = trukotest::makeSine (2, 48000, 48000.0, 997.0, 1.0f);
+    run (lim, b);
+    EXPECT_NEAR (b.getMagnitude (24000, 24000), OutputLimiter::ceiling(), 1.0e-6f);
+    EXPECT_LE (b.getMagnitude (0, 48000), OutputLimiter::clipLevel());
+
+    // Below the ceiling the signal passes unchanged once the gain is back at 1.
+    auto quiet = trukotest::makeSine (2, 96000, 48000.0, 997.0, 0.5f);
+    const auto original = quiet;
+    run (lim, quiet);
+    for (int i = 90000; i < 96000; ++i)
+        ASSERT_NEAR (quiet.getSample (0, i), original.getSample (0, i), 1.0e-6f);
+}
+
+TEST (OutputLimiter, ClickDropsTheGainAtOnceAndRecoversWithTheModesTimeConstant)
+{
+    struct Case { int mode; float seconds; float click; };
+    // A full-scale click shows the instant attack; a +12 dB click leaves a reduction large
+    // enough for single precision to show the release curve.
+    for (auto c : { Case { OutputLimiter::safe, 0.15f, 1.0f }, Case { OutputLimiter::aggro, 0.01f, 1.0f },
+                    Case { OutputLimiter::safe, 0.15f, 4.0f }, Case { OutputLimiter::aggro, 0.01f, 4.0f } })
+    {
+        const double rate = 44100.0;
+        OutputLimiter lim;
+        prepareLimiter (lim, rate, c.mode, 0);
+
+        juce::AudioBuffer<float> b (2, 1);
+        b.setSample (0, 0, c.click);
+        b.setSample (1, 0, c.click);
+        run (lim, b);
+        const auto dropped = OutputLimiter::ceiling() / c.click;
+        EXPECT_FLOAT_EQ (lim.getLinkedGain(), dropped);
+
+        const auto n = (int) std::round (c.seconds * rate);
+        juce::AudioBuffer<float> silence (2, n);
+        silence.clear();
+        run (lim, silence);
+        // One time constant: the remaining reduction has fallen to 1/e.
+        const auto remaining = (1.0f - lim.getLinkedGain()) / (1.0f - dropped);
+        EXPECT_NEAR (remaining, std::exp (-1.0f), c.click > 1.0f ? 1.0e-3f : 0.05f) << c.mode << " " << c.click;
+
+        // And it does get all the way back to 1.
+        juce::AudioBuffer<float> more (2, (int) (20.0f * c.seconds * (float) rate));
+        more.clear();
+        run (lim, more);
+        EXPECT_EQ (lim.getLinkedGain(), 1.0f);
+    }
+}
+
+TEST (OutputLimiter, LinkedReducesBothChannelsDualMonoOnlyTheLoudOne)
+{
+    struct Case { int channelMode; bool rightReduced; };
+    for (auto c : { Case { 0, true }, Case { 1, false } })
+    {
+        OutputLimiter lim;
+        prepareLimiter (lim, 48000.0, OutputLimiter::safe, c.channelMode);
+        juce::AudioBuffer<float> b (2, 2);
+        b.setSample (0, 0, 2.0f);
+        b.setSample (1, 0, 0.5f);
+        b.setSample (0, 1, 0.0f);
+        b.setSample (1, 1, 0.5f);
+        run (lim, b);
+
+        EXPECT_NEAR (b.getSample (0, 0), OutputLimiter::ceiling(), 1.0e-6f);
+        if (c.rightReduced)
+            EXPECT_NEAR (b.getSample (1, 0), 0.5f * OutputLimiter::ceiling() / 2.0f, 1.0e-6f);
+        else
+            EXPECT_FLOAT_EQ (b.getSample (1, 0), 0.5f);
+    }
+}
+
+TEST (OutputLimiter, ChannelModeSwitchCarriesTheGainsOverAndCrossfades)
+{
+    OutputLimiter lim;
+    prepareLimiter (lim, 48000.0, OutputLimiter::aggro, 0);
+    juce::AudioBuffer<float> loud (2, 64);
+    for (int i = 0; i < 64; ++i)
+    {
+        loud.setSample (0, i, 4.0f);
+        loud.setSample (1, i, 0.1f);
+    }
+    run (lim, loud);
+    const auto linked = lim.getLinkedGain();
+
+    lim.setTargets (OutputLimiter::aggro, 1, 2, 48000.0);
+    EXPECT_FLOAT_EQ (lim.getLeftGain(), linked);
+    EXPECT_FLOAT_EQ (lim.getRightGain(), linked);
+    EXPECT_TRUE (lim.isRamping());
+
+    // No jump: the first sample after the switch is (nearly) where linked processing left it.
+    juce::AudioBuffer<float> next (2, 1);
+    next.setSample (0, 0, 0.1f);
+    next.setSample (1, 0, 0.1f);
+    run (lim, next);
+    EXPECT_NEAR (next.getSample (1, 0), 0.1f * linked, 1.0e-3f);
+
+    lim.setTargets (OutputLimiter::aggro, 0, 2, 48000.0);
+    EXPECT_FLOAT_EQ (lim.getLinkedGain(), std::min (lim.getLeftGain(), lim.getRightGain()));
+
+    // Mono blocks ignore the channel mode.
+    lim.setTargets (OutputLimiter::aggro, 1, 1, 48000.0);
+    juce::AudioBuffer<float> mono (1, 2048);
+    for (int i = 0; i < 2048; ++i)
+        mono.setSample (0, i, 3.0f * std::sin (0.01f * (float) i));
+    run (lim, mono);
+    EXPECT_LE (mono.getMagnitude (0, 2048), OutputLimiter::clipLevel());
+    EXPECT_FALSE (lim.isRamping());
+}
+
+TEST (OutputLimiter, NeverAboveTheClipLevelAndTransparentWhenOff)
+{
+    OutputLimiter lim;
+    prepareLimiter (lim, 44100.0, OutputLimiter::aggro, 1);
+    juce::Random r (5);
+    juce::AudioBuffer<float> b (2, 44100);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 44100; ++i)
+            b.setSample (ch, i, 20.0f * (r.nextFloat() - 0.5f));
+    run (lim, b);
+    EXPECT_LE (b.getMagnitude (0, 44100), OutputLimiter::clipLevel());
+
+    // Off: after 23 ms the signal passes untouched and the gains rest at 1.
+    lim.setTargets (OutputLimiter::off, 1, 2, 44100.0);
+    juce::AudioBuffer<float> settle (2, 1100);
+    settle.clear();
+    run (lim, settle);
+    EXPECT_FALSE (lim.isActive());
+    auto loud = trukotest::makeSine (2, 1024, 44100.0, 300.0, 3.0f);
+    const auto original = loud;
+    run (lim, loud);
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ (loud.getSample (0, i), original.getSample (0, i));
+    EXPECT_EQ (lim.getLinkedGain(), 1.0f);
+    EXPECT_EQ (lim.getLeftGain(), 1.0f);
+}

@@ -1,0 +1,239 @@
+#include "TestHelpers.h"
+
+#include "engine/PedalModel.h"
+
+using truko::PedalModel;
+
+namespace
+{
+juce::dsp::ProcessSpec specFor (double rate, int channels = 2) { return { rate, 512, (juce::uint32) channels }; }
+
+void preparePedal (PedalModel& pedal, double rate, float drive, int voicing)
+{
+    pedal.targetDrive = drive;
+    pedal.targetVoicing = voicing;
+    pedal.prepare (specFor (rate));
+    pedal.reset();
+}
+
+juce::AudioBuffer<float> noise (int channels, int samples, float amplitude, int seed = 1)
+{
+    juce::Random r (seed);
+    juce::AudioBuffer<float> b (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (ch, i, amplitude * (2.0f * r.nextFloat() - 1.0f));
+    return b;
+}
+
+void processInChunks (PedalModel& pedal, juce::AudioBuffer<float>& b, int chunk = 128)
+{
+    for (int start = 0; start < b.getNumSamples(); start += chunk)
+    {
+        const auto n = std::min (chunk, b.getNumSamples() - start);
+        pedal.process (juce::dsp::AudioBlock<float> (b).getSubBlock ((size_t) start, (size_t) n));
+    }
+}
+} // namespace
+
+TEST (DriveControls, ReferenceTable)
+{
+    struct Row { float g, l, h, o, H, v, w; };
+    const Row rows[] = { { 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f },
+                         { 2.25f, 0.25f, 1.0f, 4.0f, 6.0f, 2.75f, 0.909f },
+                         { 4.5f, 1.0f, 1.0f, 13.0f, 21.0f, 8.0f, 0.714f },
+                         { 5.0f, 1.0f, 1.041f, 13.53f, 21.81f, 8.33f, 0.706f },
+                         { 10.0f, 1.0f, 2.486f, 32.32f, 50.73f, 19.89f, 0.501f } };
+    for (const auto& r : rows)
+    {
+        const auto c = truko::DriveControls::forDrive (r.g);
+        SCOPED_TRACE (r.g);
+        EXPECT_NEAR (c.l, r.l, 1.0e-3f);
+        EXPECT_NEAR (c.h, r.h, 1.0e-3f);
+        EXPECT_NEAR (c.o, r.o, 0.006f);
+        EXPECT_NEAR (c.H, r.H, 0.006f);
+        EXPECT_NEAR (c.v, r.v, 0.006f);
+        EXPECT_NEAR (c.w, r.w, 1.0e-3f);
+    }
+}
+
+TEST (PedalModel, TrukoneAtDriveZeroIsItsLinearEqualiserPlusHalfADecibel)
+{
+    const double rate = 48000.0;
+    PedalModel pedal;
+    preparePedal (pedal, rate, 0.0f, PedalModel::trukone);
+
+    using C = juce::dsp::IIR::Coefficients<float>;
+    juce::dsp::IIR::Filter<float> shelf (C::makeLowShelf (rate, 90.0f, 0.3f, 1.0f)),
+        mid (C::makePeakFilter (rate, 1500.0f, 0.707f, std::pow (10.0f, 0.1f))),
+        presence (C::makePeakFilter (rate, 5000.0f, 0.707f, std::pow (10.0f, 0.1f))),
+        air (C::makePeakFilter (rate, 5000.0f, 0.3f, 1.0f));
+
+    auto input = noise (1, 4096, 0.9f);
+    auto output = input;
+    processInChunks (pedal, output);
+
+    for (int i = 0; i < 4096; ++i)
+    {
+        const auto expected = air.processSample (presence.processSample (mid.processSample (shelf.processSample (input.getSample (0, i)))))
+                              * std::pow (10.0f, 0.025f);
+        ASSERT_NEAR (output.getSample (0, i), expected, 1.0e-6f * std::max (1.0f, std::abs (expected))) << i;
+    }
+}
+
+TEST (PedalModel, TrukoAtDriveZeroStaysBelowItsTrimForFullScaleInput)
+{
+    PedalModel pedal;
+    preparePedal (pedal, 44100.0, 0.0f, PedalModel::truko);
+    auto b = noise (2, 8192, 1.0f);
+    for (int i = 0; i < 8192; i += 50)
+        b.setSample (0, i, i % 100 == 0 ? 1.0f : -1.0f);
+    processInChunks (pedal, b);
+
+    const auto bound = std::pow (10.0f, -0.25f);
+    EXPECT_LT (b.getMagnitude (0, 8192), bound);
+    EXPECT_GT (b.getMagnitude (0, 8192), 0.2f);
+}
+
+TEST (PedalModel, BothSaturatorsAreAsymmetric)
+{
+    for (float a : { 0.3f, 0.7f, 1.0f })
+    {
+        EXPECT_GT (std::abs (truko::trukoShape (a) + truko::trukoShape (-a)), 1.0e-3f) << a;
+        EXPECT_NEAR (truko::trukoShape (a) + truko::trukoShape (-a),
+                     std::tanh (a + 0.2f * a * a - 0.6f * a * a * a + 0.4f * std::pow (a, 5.0f))
+                         + std::tanh (-a + 0.2f * a * a + 0.6f * a * a * a - 0.4f * std::pow (a, 5.0f)),
+                     1.0e-6f);
+        EXPECT_FLOAT_EQ (truko::trukoneShape (8.0f, -a / 8.0f), std::tanh (-0.7f * a));
+        EXPECT_FLOAT_EQ (truko::trukoneShape (8.0f, a / 8.0f), std::tanh (a));
+    }
+    // The slew limiter moves by at most r per step and lands on the target when close.
+    EXPECT_FLOAT_EQ (truko::slewLimit (0.0f, 1.0f, 0.1f), 0.1f);
+    EXPECT_FLOAT_EQ (truko::slewLimit (0.0f, -1.0f, 0.1f), -0.1f);
+    EXPECT_FLOAT_EQ (truko::slewLimit (0.0f, 0.05f, 0.1f), 0.05f);
+}
+
+TEST (PedalModel, VoicingSwitchCrossfadesOverThirtyMilliseconds)
+{
+    PedalModel pedal;
+    preparePedal (pedal, 44100.0, 5.0f, PedalModel::truko);
+    auto b = noise (2, 128, 0.5f);
+
+    pedal.targetVoicing = PedalModel::trukone;
+    int samples = 0;
+    while (true)
+    {
+        auto chunk = noise (2, 32, 0.5f, samples);
+        pedal.process (juce::dsp::AudioBlock<float> (chunk));
+        samples += 32;
+        if (! pedal.isCrossfading())
+            break;
+        ASSERT_LT (samples, 5000);
+    }
+    // floor(44100 × 0.03) = 1323 steps, ended at the end of the chunk that finished the fade.
+    EXPECT_EQ (samples, 1344);
+    EXPECT_EQ (pedal.getCurrentVoicing(), PedalModel::trukone);
+}
+
+TEST (PedalModel, SwitchingBackDuringAFadeRestartsFromTheSideItHadReached)
+{
+    struct Case { int samplesBeforeSwitchBack; int voicingFadedFrom; };
+    // Before the half-way point the fade started from TRUKO; after it, from TRUKONE.
+    for (auto c : { Case { 320, PedalModel::truko }, Case { 1024, PedalModel::trukone } })
+    {
+        PedalModel pedal;
+        preparePedal (pedal, 44100.0, 5.0f, PedalModel::truko);
+        pedal.targetVoicing = PedalModel::trukone;
+        auto first = noise (2, c.samplesBeforeSwitchBack, 0.5f);
+        processInChunks (pedal, first, 32);
+        ASSERT_TRUE (pedal.isCrossfading());
+
+        pedal.targetVoicing = PedalModel::truko;
+        auto next = noise (2, 32, 0.5f);
+        pedal.process (juce::dsp::AudioBlock<float> (next));
+
+        if (c.voicingFadedFrom == PedalModel::truko)
+        {
+            // The fade was cut back to TRUKO, which is now the target: no new fade.
+            EXPECT_FALSE (pedal.isCrossfading());
+            EXPECT_EQ (pedal.getCurrentVoicing(), PedalModel::truko);
+        }
+        else
+        {
+            EXPECT_TRUE (pedal.isCrossfading());
+            auto rest = noise (2, 1400, 0.5f);
+            processInChunks (pedal, rest, 32);
+            EXPECT_EQ (pedal.getCurrentVoicing(), PedalModel::truko);
+        }
+    }
+}
+
+TEST (PedalModel, DriveAutomationUpdatesTrukoneFiltersOncePerChunkAtMost)
+{
+    PedalModel pedal;
+    preparePedal (pedal, 48000.0, 2.0f, PedalModel::trukone);
+    const auto before = pedal.getCoefficientUpdateCount();
+
+    pedal.targetDrive = 8.0f;
+    auto b = noise (2, 1439 + 64, 0.3f);
+    int chunks = 0;
+    for (int start = 0; start < b.getNumSamples(); start += 32, ++chunks)
+        pedal.process (juce::dsp::AudioBlock<float> (b).getSubBlock ((size_t) start, 32));
+
+    const auto updates = pedal.getCoefficientUpdateCount() - before;
+    EXPECT_LE (updates, chunks);
+    EXPECT_GE (updates, chunks - 3);
+
+    // A drive change of 0.01 or less leaves the coefficients alone.
+    const auto settled = pedal.getCoefficientUpdateCount();
+    pedal.targetDrive = 8.005f;
+    auto more = noise (2, 2048, 0.3f);
+    processInChunks (pedal, more, 32);
+    EXPECT_EQ (pedal.getCoefficientUpdateCount(), settled);
+
+    // TRUKO does not use the drive-dependent filters.
+    PedalModel truko;
+    preparePedal (truko, 48000.0, 2.0f, PedalModel::truko);
+    const auto trukoBefore = truko.getCoefficientUpdateCount();
+    truko.targetDrive = 9.0f;
+    auto t = noise (2, 4096, 0.3f);
+    processInChunks (truko, t, 32);
+    EXPECT_EQ (truko.getCoefficientUpdateCount(), trukoBefore);
+}
+
+TEST (PedalModel, MonoBlockLeavesTheSecondChannelAlone)
+{
+    for (int voicing : { PedalModel::truko, PedalModel::trukone })
+    {
+        PedalModel used, fresh;
+        preparePedal (used, 44100.0, 7.0f, voicing);
+        preparePedal (fresh, 44100.0, 7.0f, voicing);
+
+        auto mono = noise (1, 512, 0.8f, 3);
+        processInChunks (used, mono);
+        auto silentMono = juce::AudioBuffer<float> (1, 512);
+        silentMono.clear();
+        processInChunks (fresh, silentMono);
+
+        auto a = noise (2, 256, 0.8f, 4);
+        auto b = a;
+        processInChunks (used, a);
+        processInChunks (fresh, b);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (a.getSample (1, i), b.getSample (1, i)) << voicing << " @" << i;
+    }
+}
+
+TEST (PedalModel, OutputStaysFiniteAndBoundedAtEveryDrive)
+{
+    for (int voicing : { PedalModel::truko, PedalModel::trukone })
+        for (float drive : { 0.0f, 2.5f, 5.0f, 7.5f, 10.0f })
+        {
+            PedalModel pedal;
+            preparePedal (pedal, 96000.0, drive, voicing);
+            auto b = noise (2, 4096, 1.0f);
+            processInChunks (pedal, b);
+            EXPECT_TRUE (trukotest::allFinite (b));
+            EXPECT_LT (b.getMagnitude (0, 4096), 4.0f) << voicing << " " << drive;
+        }
+}
