@@ -4,6 +4,7 @@
 //   build/truko-bench                 full table
 //   build/truko-bench --quick         48 kHz stereo, block 512 only
 //   build/truko-bench --seconds 4     audio per measurement (default 2)
+//   build/truko-bench --config b      only the configurations whose name starts so
 
 #include "engine/PluginProcessor.h"
 
@@ -106,11 +107,14 @@ int main (int argc, char** argv)
 
     bool quick = false;
     double seconds = 2.0;
+    juce::String only;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
         if (arg == "--quick")
             quick = true;
+        else if (arg == "--config" && i + 1 < argc)
+            only = argv[++i];
         else if (arg == "--seconds" && i + 1 < argc)
             seconds = juce::jmax (0.1, juce::String (argv[++i]).getDoubleValue());
     }
@@ -127,6 +131,7 @@ int main (int argc, char** argv)
 
     std::printf ("%-24s %7s %4s %6s %12s %12s\n", "configuration", "rate", "ch", "block", "ns/frame", "x realtime");
     for (const auto& config : configurations)
+        if (only.isEmpty() || juce::String (config.name).startsWith (only))
         for (auto rate : rates)
             for (auto channels : channelCounts)
                 for (auto block : blockSizes)

@@ -121,12 +121,16 @@ void FilterSection::processPair (Pair& pair, juce::dsp::AudioBlock<float> block)
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* data = block.getChannelPointer ((size_t) ch);
+        auto hp = pair.highPass.load (ch);
+        auto lp = pair.lowPass.load (ch);
         for (int i = 0; i < numSamples; ++i)
         {
             const auto x = data[i];
-            const auto x1 = x + eh * (pair.highPass.processSample (ch, x) - x);
-            data[i] = x1 + el * (pair.lowPass.processSample (ch, x1) - x1);
+            const auto x1 = x + eh * (hp.process (x) - x);
+            data[i] = x1 + el * (lp.process (x1) - x1);
         }
+        pair.highPass.store (ch, hp);
+        pair.lowPass.store (ch, lp);
     }
 }
 } // namespace truko

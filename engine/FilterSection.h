@@ -37,16 +37,40 @@ public:
         s2.fill (0.0f);
     }
 
+    // The coefficients and one channel's state, copied out for a tight loop.
+    struct Kernel
+    {
+        float g, h, R2, s1, s2;
+        bool lowpass;
+
+        float process (float x) noexcept
+        {
+            const auto yHP = h * (x - s1 * (g + R2) - s2);
+            const auto yBP = yHP * g + s1;
+            s1 = yHP * g + yBP;
+            const auto yLP = yBP * g + s2;
+            s2 = yBP * g + yLP;
+            return lowpass ? yLP : yHP;
+        }
+    };
+
+    Kernel load (int channel) const noexcept
+    {
+        return { g, h, R2, s1[(size_t) channel], s2[(size_t) channel], type == Type::lowpass };
+    }
+
+    void store (int channel, const Kernel& k) noexcept
+    {
+        s1[(size_t) channel] = k.s1;
+        s2[(size_t) channel] = k.s2;
+    }
+
     float processSample (int channel, float x) noexcept
     {
-        auto& ls1 = s1[(size_t) channel];
-        auto& ls2 = s2[(size_t) channel];
-        const auto yHP = h * (x - ls1 * (g + R2) - ls2);
-        const auto yBP = yHP * g + ls1;
-        ls1 = yHP * g + yBP;
-        const auto yLP = yBP * g + ls2;
-        ls2 = yBP * g + yLP;
-        return type == Type::lowpass ? yLP : yHP;
+        auto k = load (channel);
+        const auto y = k.process (x);
+        store (channel, k);
+        return y;
     }
 
 private:

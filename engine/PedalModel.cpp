@@ -17,26 +17,19 @@ PedalModel::PedalModel()
     // Every set starts as a pass-through biquad; prepare() gives them their real values, and
     // later updates overwrite them in place (no allocation on the audio thread).
     for (auto* pair : { &rumbleCut, &lowBump, &lowShelf, &midPeak, &presencePeak, &airPeak })
-    {
         pair->coefficients = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        pair->attach();
-    }
 }
 
-void PedalModel::FilterPair::attach()
+Biquad PedalModel::FilterPair::load (int channel) const noexcept
 {
-    // reset() sizes each filter's state for the second-order set now, on this thread.
-    for (auto& f : filters)
-    {
-        f.coefficients = coefficients;
-        f.reset();
-    }
+    const auto* c = coefficients->getRawCoefficients();
+    const auto& s = state[(size_t) channel];
+    return { c[0], c[1], c[2], c[3], c[4], s[0], s[1] };
 }
 
-void PedalModel::FilterPair::clear()
+void PedalModel::FilterPair::store (int channel, const Biquad& b) noexcept
 {
-    for (auto& f : filters)
-        f.reset();
+    state[(size_t) channel] = { b.s1, b.s2 };
 }
 
 void PedalModel::makeCoefficients (float drive)
@@ -142,51 +135,100 @@ void PedalModel::handleVoicingChange()
     }
 }
 
-float PedalModel::processTruko (int channel, float x, const DriveControls& c) noexcept
-{
-    const auto filtered = lowBump.process (channel, rumbleCut.process (channel, x));
-    const auto a = juce::jlimit (-1.0f, 1.0f, filtered) * c.o;
-    return trukoShape (a) * trukoTrim;
-}
+// Each voicing runs in stages over the chunk: the filters and the slew limiter, which carry
+// state from sample to sample, then the tanh over the whole chunk at once, which carries none.
 
-float PedalModel::processTrukone (int channel, float x, const DriveControls& c) noexcept
+template <bool varying>
+void PedalModel::runTruko (int channel, const float* in, float* out, int n, const DriveControls* controls) noexcept
 {
-    const auto m = presencePeak.process (channel, midPeak.process (channel, lowShelf.process (channel, x)));
-    auto& s = slewState[(size_t) channel];
-    s = slewLimit (s, m, 0.5f / c.H);
-    const auto z = trukoneShape (c.v, s);
-    // The clean part of the blend is the signal before slew limiting.
-    return airPeak.process (channel, c.l * c.w * z + (1.0f - c.l) * m) * trukoneTrim;
-}
+    auto rumble = rumbleCut.load (channel);
+    auto bump = lowBump.load (channel);
 
-template <bool ramping, bool fading>
-void PedalModel::processSamples (float* const* channels, int numChannels, int numSamples)
-{
-    auto controls = DriveControls::forDrive (driveRamp.getCurrentValue());
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < n; ++i)
     {
-        if constexpr (ramping)
-            controls = DriveControls::forDrive (driveRamp.getNextValue());
+        const auto a = juce::jlimit (-1.0f, 1.0f, bump.process (rumble.process (in[i]))) * controls[varying ? i : 0].o;
+        out[i] = trukoPolynomial (a);
+    }
 
-        float t = 1.0f;
-        if constexpr (fading)
-            t = fadeRamp.getNextValue();
+    rumbleCut.store (channel, rumble);
+    lowBump.store (channel, bump);
 
+    fastTanhInPlace (out, n);
+    juce::FloatVectorOperations::multiply (out, trukoTrim, n);
+}
+
+template <bool varying>
+void PedalModel::runTrukone (int channel, const float* in, float* out, int n, const DriveControls* controls) noexcept
+{
+    auto shelf = lowShelf.load (channel);
+    auto mid = midPeak.load (channel);
+    auto presence = presencePeak.load (channel);
+    auto slew = slewState[(size_t) channel];
+    auto* m = cleanPart.data();
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& c = controls[varying ? i : 0];
+        m[i] = presence.process (mid.process (shelf.process (in[i])));
+        slew = slewLimit (slew, m[i], 0.5f / c.H);
+        out[i] = trukoneArgument (c.v, slew);
+    }
+
+    lowShelf.store (channel, shelf);
+    midPeak.store (channel, mid);
+    presencePeak.store (channel, presence);
+    slewState[(size_t) channel] = slew;
+
+    fastTanhInPlace (out, n);
+
+    // The clean part of the blend is the signal before slew limiting.
+    auto air = airPeak.load (channel);
+    const auto trim = trukoneTrim;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& c = controls[varying ? i : 0];
+        out[i] = air.process (c.l * c.w * out[i] + (1.0f - c.l) * m[i]) * trim;
+    }
+    airPeak.store (channel, air);
+}
+
+void PedalModel::runVoicing (int voicing, int channel, const float* in, float* out, int n,
+                             const DriveControls* controls, bool varying) noexcept
+{
+    if (voicing == trukone)
+        varying ? runTrukone<true> (channel, in, out, n, controls) : runTrukone<false> (channel, in, out, n, controls);
+    else
+        varying ? runTruko<true> (channel, in, out, n, controls) : runTruko<false> (channel, in, out, n, controls);
+}
+
+// The drive and fade ramps advance once per sample, shared by the channels: their values
+// are laid out first, then each channel runs on its own.
+void PedalModel::processChunk (float* const* channels, int numChannels, int n)
+{
+    const bool varying = driveRamp.isSmoothing();
+    if (varying)
+        for (int i = 0; i < n; ++i)
+            controlValues[(size_t) i] = DriveControls::forDrive (driveRamp.getNextValue());
+    else
+        controlValues[0] = DriveControls::forDrive (driveRamp.getNextValue());
+
+    if (! crossfading)
+    {
         for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const auto x = channels[ch][i];
-            if constexpr (fading)
-            {
-                const auto yFrom = processVoicing (fromVoicing, ch, x, controls);
-                const auto yTo = processVoicing (toVoicing, ch, x, controls);
-                channels[ch][i] = yFrom + t * (yTo - yFrom);
-            }
-            else
-            {
-                channels[ch][i] = processVoicing (currentVoicing, ch, x, controls);
-            }
-        }
+            runVoicing (currentVoicing, ch, channels[ch], channels[ch], n, controlValues.data(), varying);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+        fadeValues[(size_t) i] = fadeRamp.getNextValue();
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = channels[ch];
+        runVoicing (fromVoicing, ch, data, fromOutput.data(), n, controlValues.data(), varying);
+        runVoicing (toVoicing, ch, data, toOutput.data(), n, controlValues.data(), varying);
+        for (int i = 0; i < n; ++i)
+            data[i] = fromOutput[(size_t) i] + fadeValues[(size_t) i] * (toOutput[(size_t) i] - fromOutput[(size_t) i]);
     }
 }
 
@@ -206,19 +248,12 @@ void PedalModel::process (juce::dsp::AudioBlock<float> block)
     if (trukoneInUse && std::abs (drive - lastCoefficientDrive) > 0.01f)
         updateDriveFilters (drive);
 
-    float* channels[maxChannels] = { block.getChannelPointer (0),
-                                     numChannels > 1 ? block.getChannelPointer (1) : nullptr };
-    const bool ramping = driveRamp.isSmoothing();
-
-    if (crossfading)
+    for (int start = 0; start < numSamples; start += blockLength)
     {
-        if (ramping) processSamples<true, true> (channels, numChannels, numSamples);
-        else         processSamples<false, true> (channels, numChannels, numSamples);
-    }
-    else
-    {
-        if (ramping) processSamples<true, false> (channels, numChannels, numSamples);
-        else         processSamples<false, false> (channels, numChannels, numSamples);
+        const auto n = std::min (blockLength, numSamples - start);
+        float* channels[maxChannels] = { block.getChannelPointer (0) + start,
+                                         numChannels > 1 ? block.getChannelPointer (1) + start : nullptr };
+        processChunk (channels, numChannels, n);
     }
 
     if (crossfading && ! fadeRamp.isSmoothing())

@@ -4,6 +4,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/FastMath.h"
+
 namespace truko
 {
 // The drive control law: what the ramped drive (0 … 10) does to each voicing.
@@ -32,14 +34,16 @@ struct DriveControls
     }
 };
 
-// TRUKO saturator: memoryless polynomial into tanh.
-inline float trukoShape (float a) noexcept
+// TRUKO saturator: a polynomial into tanh (the polynomial is the part before the tanh).
+inline float trukoPolynomial (float a) noexcept
 {
     const auto a2 = a * a;
     const auto a3 = a2 * a;
     const auto a5 = a3 * a2;
-    return std::tanh (a + 0.2f * a2 - 0.6f * a3 + 0.4f * a5);
+    return a + 0.2f * a2 - 0.6f * a3 + 0.4f * a5;
 }
+
+inline float trukoShape (float a) noexcept { return fastTanh (trukoPolynomial (a)); }
 
 // TRUKONE slew limiter: the state moves towards m by at most r per sample.
 inline float slewLimit (float state, float m, float r) noexcept
@@ -47,11 +51,29 @@ inline float slewLimit (float state, float m, float r) noexcept
     return m < state - r ? state - r : std::min (state + r, m);
 }
 
-// TRUKONE saturator: softer on the negative side.
-inline float trukoneShape (float v, float s) noexcept
+// TRUKONE saturator: softer on the negative side (the argument of its tanh).
+inline float trukoneArgument (float v, float s) noexcept
 {
-    return s > 0.0f ? std::tanh (v * s) : std::tanh (0.7f * v * s);
+    return s > 0.0f ? v * s : 0.7f * v * s;
 }
+
+inline float trukoneShape (float v, float s) noexcept { return fastTanh (trukoneArgument (v, s)); }
+
+// One second-order section in transposed direct form II, as juce::dsp::IIR::Filter computes
+// it, with the coefficients and state held locally for the duration of a loop.
+struct Biquad
+{
+    float b0, b1, b2, a1, a2;
+    float s1, s2;
+
+    float process (float x) noexcept
+    {
+        const auto out = b0 * x + s1;
+        s1 = b1 * x - a1 * out + s2;
+        s2 = b2 * x - a2 * out;
+        return out;
+    }
+};
 
 // The overdrive pedal: two voicings under a drive control, processed in place, sample by
 // sample at the host rate. A voicing switch crossfades the two voicings over 30 ms.
@@ -78,17 +100,18 @@ public:
     int getCoefficientUpdateCount() const noexcept { return coefficientUpdates; }
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    static constexpr int blockLength = 128;
 
+    // A coefficient set shared by both channels, with one state pair per channel.
     struct FilterPair
     {
         Coefficients::Ptr coefficients;
-        std::array<Filter, maxChannels> filters;
+        std::array<std::array<float, 2>, maxChannels> state {};
 
-        void attach();
-        void clear();
-        float process (int channel, float x) noexcept { return filters[(size_t) channel].processSample (x); }
+        void clear() noexcept { state = {}; }
+        Biquad load (int channel) const noexcept;
+        void store (int channel, const Biquad& b) noexcept;
     };
 
     void makeCoefficients (float drive);
@@ -96,15 +119,13 @@ private:
     void handleVoicingChange();
     void clearVoicing (int voicing);
 
-    float processTruko (int channel, float x, const DriveControls& c) noexcept;
-    float processTrukone (int channel, float x, const DriveControls& c) noexcept;
-    float processVoicing (int voicing, int channel, float x, const DriveControls& c) noexcept
-    {
-        return voicing == trukone ? processTrukone (channel, x, c) : processTruko (channel, x, c);
-    }
-
-    template <bool ramping, bool fading>
-    void processSamples (float* const* channels, int numChannels, int numSamples);
+    template <bool varying>
+    void runTruko (int channel, const float* in, float* out, int n, const DriveControls* controls) noexcept;
+    template <bool varying>
+    void runTrukone (int channel, const float* in, float* out, int n, const DriveControls* controls) noexcept;
+    void runVoicing (int voicing, int channel, const float* in, float* out, int n, const DriveControls* controls,
+                     bool varying) noexcept;
+    void processChunk (float* const* channels, int numChannels, int numSamples);
 
     float sampleRate = 44100.0f;
     int numChannelsPrepared = 2;
@@ -120,5 +141,9 @@ private:
     float trukoneTrim = 1.0f, trukoTrim = 1.0f;
     float lastCoefficientDrive = -1000.0f;
     int coefficientUpdates = 0;
+
+    // Per-sample values of one chunk.
+    std::array<DriveControls, blockLength> controlValues;
+    std::array<float, blockLength> fadeValues {}, fromOutput {}, toOutput {}, cleanPart {};
 };
 } // namespace truko

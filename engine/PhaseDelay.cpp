@@ -12,8 +12,7 @@ namespace
 void PhaseDelay::prepare (const juce::dsp::ProcessSpec& spec, float delayMs)
 {
     maxDelaySamples = maxDelayFor (spec.sampleRate);
-    delayLine.prepare (spec);
-    delayLine.reset();
+    delayLine.prepare ((int) std::max (2u, spec.numChannels));
 
     const auto initial = std::max (0.0f, std::min (clampMs (delayMs) * 0.001f * (float) spec.sampleRate,
                                                    (float) maxDelaySamples));
@@ -40,14 +39,7 @@ void PhaseDelay::process (juce::dsp::AudioBlock<float> block) noexcept
     delay = juce::jlimit (0.0f, (float) maxDelaySamples, delay);
     delayLine.setDelay (juce::jlimit (0.0f, (float) capacity, delay));
 
-    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-    {
-        auto* data = block.getChannelPointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            delayLine.pushSample ((int) ch, data[i]);
-            data[i] = delayLine.popSample ((int) ch);
-        }
-    }
+    for (size_t ch = 0; ch < std::min<size_t> (block.getNumChannels(), 2); ++ch)
+        delayLine.process ((int) ch, block.getChannelPointer (ch), numSamples);
 }
 } // namespace truko

@@ -237,3 +237,48 @@ TEST (PedalModel, OutputStaysFiniteAndBoundedAtEveryDrive)
             EXPECT_LT (b.getMagnitude (0, 4096), 4.0f) << voicing << " " << drive;
         }
 }
+
+#include "PedalReference.h"
+
+TEST (PedalModel, MatchesThePlainFormThroughDriveRampsAndVoicingSwitches)
+{
+    // Drive and voicing changes at chunk boundaries, as the signal chain makes them.
+    struct Step { int chunks; float drive; int voicing; };
+    const Step script[] = { { 20, 5.0f, 0 }, { 30, 9.0f, 0 }, { 10, 9.0f, 1 }, { 60, 2.0f, 1 },
+                            { 15, 2.0f, 0 }, { 4, 6.0f, 1 }, { 50, 10.0f, 1 }, { 40, 0.0f, 0 } };
+
+    for (double rate : { 44100.0, 96000.0 })
+        for (int chunk : { 32, 128 })
+        {
+            PedalModel pedal;
+            preparePedal (pedal, rate, 5.0f, 0);
+            trukotest::PlainPedal plain (rate, 5.0f, 0);
+
+            int position = 0;
+            double worst = 0.0;
+            for (const auto& step : script)
+                for (int c = 0; c < step.chunks; ++c)
+                {
+                    auto input = noise (2, chunk, 0.9f, position);
+                    for (int i = 0; i < chunk; ++i)
+                        input.setSample (0, i, input.getSample (0, i) * 0.2f + 0.7f * std::sin (0.02f * (float) (position + i)));
+                    auto expected = input;
+                    position += chunk;
+
+                    pedal.targetDrive = step.drive;
+                    pedal.targetVoicing = step.voicing;
+                    pedal.process (juce::dsp::AudioBlock<float> (input));
+                    plain.setTargets (step.drive, step.voicing);
+                    plain.process (expected, 0, chunk, 2);
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < chunk; ++i)
+                        {
+                            const auto e = expected.getSample (ch, i);
+                            const auto diff = std::abs ((double) input.getSample (ch, i) - e) / std::max (1.0, std::abs ((double) e));
+                            worst = std::max (worst, diff);
+                        }
+                }
+            EXPECT_LT (worst, 1.0e-6) << rate << " Hz, chunk " << chunk;
+        }
+}
