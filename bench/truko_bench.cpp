@@ -5,6 +5,7 @@
 //   build/truko-bench --quick         48 kHz stereo, block 512 only
 //   build/truko-bench --seconds 4     audio per measurement (default 2)
 //   build/truko-bench --config b      only the configurations whose name starts so
+//   build/truko-bench --runs 7        measurements per line; the best is printed (default 7)
 
 #include "engine/PluginProcessor.h"
 
@@ -107,12 +108,15 @@ int main (int argc, char** argv)
 
     bool quick = false;
     double seconds = 2.0;
+    int runs = 7;
     juce::String only;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
         if (arg == "--quick")
             quick = true;
+        else if (arg == "--runs" && i + 1 < argc)
+            runs = juce::jmax (1, juce::String (argv[++i]).getIntValue());
         else if (arg == "--config" && i + 1 < argc)
             only = argv[++i];
         else if (arg == "--seconds" && i + 1 < argc)
@@ -136,9 +140,9 @@ int main (int argc, char** argv)
             for (auto channels : channelCounts)
                 for (auto block : blockSizes)
                 {
-                    // Best of three runs: the least disturbed by the rest of the machine.
+                    // Best of several runs: the least disturbed by the rest of the machine.
                     double best = 1.0e30;
-                    for (int run = 0; run < 3; ++run)
+                    for (int run = 0; run < runs; ++run)
                         best = std::min (best, measure (config, rate, channels, block, seconds));
                     const auto realtime = 1.0e9 / (best * rate);
                     std::printf ("%-24s %7.0f %4d %6d %12.1f %12.0f\n", config.name, rate, channels, block, best, realtime);

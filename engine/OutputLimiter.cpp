@@ -86,6 +86,17 @@ void OutputLimiter::process (juce::dsp::AudioBlock<float> block) noexcept
 
 void OutputLimiter::processStereo (float* left, float* right, int numSamples) noexcept
 {
+    if (! isRamping())
+    {
+        // Settled on one channel mode: the other mode's gains are not heard (their share is
+        // exactly 0) and are replaced when the mode changes, so only the used ones run.
+        if (dualMonoRamp.getTargetValue() == 0.0f)
+            processStereoSettled<false> (left, right, numSamples);
+        else
+            processStereoSettled<true> (left, right, numSamples);
+        return;
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto en = enableRamp.getNextValue();
@@ -109,6 +120,46 @@ void OutputLimiter::processStereo (float* left, float* right, int numSamples) no
         left[i] = L + en * ((1.0f - m) * aL + m * bL - L);
         right[i] = R + en * ((1.0f - m) * aR + m * bR - R);
     }
+}
+
+template <bool dual>
+void OutputLimiter::processStereoSettled (float* left, float* right, int numSamples) noexcept
+{
+    const auto en = enableRamp.getTargetValue();
+    const auto r = releaseRamp.getTargetValue();
+    const auto m = dual ? 1.0f : 0.0f;
+    const auto limit = K;
+    const auto ceilingLevel = C;
+    auto linked = gainLinked, gl = gainLeft, gr = gainRight;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto L = left[i];
+        const auto R = right[i];
+        float a, b;
+
+        if constexpr (dual)
+        {
+            gl = nextGain (std::abs (L), gl, r, ceilingLevel);
+            gr = nextGain (std::abs (R), gr, r, ceilingLevel);
+            a = juce::jlimit (-limit, limit, gl * L);
+            b = juce::jlimit (-limit, limit, gr * R);
+        }
+        else
+        {
+            linked = nextGain (std::max (std::abs (L), std::abs (R)), linked, r, ceilingLevel);
+            a = juce::jlimit (-limit, limit, linked * L);
+            b = juce::jlimit (-limit, limit, linked * R);
+        }
+
+        // The same blend as while ramping, with the unused share exactly 0.
+        left[i] = L + en * ((1.0f - m) * (dual ? 0.0f : a) + m * (dual ? a : 0.0f) - L);
+        right[i] = R + en * ((1.0f - m) * (dual ? 0.0f : b) + m * (dual ? b : 0.0f) - R);
+    }
+
+    gainLinked = linked;
+    gainLeft = gl;
+    gainRight = gr;
 }
 
 void OutputLimiter::processMono (float* data, int numSamples) noexcept

@@ -34,6 +34,8 @@ public:
 
 private:
     void processStereo (float* left, float* right, int numSamples) noexcept;
+    template <bool dual>
+    void processStereoSettled (float* left, float* right, int numSamples) noexcept;
     void processMono (float* data, int numSamples) noexcept;
 
     int limiterMode = off;

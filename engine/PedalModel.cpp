@@ -139,14 +139,15 @@ void PedalModel::handleVoicingChange()
 // state from sample to sample, then the tanh over the whole chunk at once, which carries none.
 
 template <bool varying>
-void PedalModel::runTruko (int channel, const float* in, float* out, int n, const DriveControls* controls) noexcept
+void PedalModel::runTruko (int channel, const float* in, float* out, int n) noexcept
 {
     auto rumble = rumbleCut.load (channel);
     auto bump = lowBump.load (channel);
+    const auto* gain = controls.o.data();
 
     for (int i = 0; i < n; ++i)
     {
-        const auto a = juce::jlimit (-1.0f, 1.0f, bump.process (rumble.process (in[i]))) * controls[varying ? i : 0].o;
+        const auto a = juce::jlimit (-1.0f, 1.0f, bump.process (rumble.process (in[i]))) * gain[varying ? i : 0];
         out[i] = trukoPolynomial (a);
     }
 
@@ -158,7 +159,7 @@ void PedalModel::runTruko (int channel, const float* in, float* out, int n, cons
 }
 
 template <bool varying>
-void PedalModel::runTrukone (int channel, const float* in, float* out, int n, const DriveControls* controls) noexcept
+void PedalModel::runTrukone (int channel, const float* in, float* out, int n) noexcept
 {
     auto shelf = lowShelf.load (channel);
     auto mid = midPeak.load (channel);
@@ -166,12 +167,15 @@ void PedalModel::runTrukone (int channel, const float* in, float* out, int n, co
     auto slew = slewState[(size_t) channel];
     auto* m = cleanPart.data();
 
+    const auto* step = controls.slewStep.data();
+    const auto* v = controls.v.data();
+
     for (int i = 0; i < n; ++i)
     {
-        const auto& c = controls[varying ? i : 0];
+        const auto k = varying ? i : 0;
         m[i] = presence.process (mid.process (shelf.process (in[i])));
-        slew = slewLimit (slew, m[i], 0.5f / c.H);
-        out[i] = trukoneArgument (c.v, slew);
+        slew = slewLimit (slew, m[i], step[k]);
+        out[i] = trukoneArgument (v[k], slew);
     }
 
     lowShelf.store (channel, shelf);
@@ -184,21 +188,22 @@ void PedalModel::runTrukone (int channel, const float* in, float* out, int n, co
     // The clean part of the blend is the signal before slew limiting.
     auto air = airPeak.load (channel);
     const auto trim = trukoneTrim;
+    const auto* saturated = controls.saturatedShare.data();
+    const auto* clean = controls.cleanShare.data();
     for (int i = 0; i < n; ++i)
     {
-        const auto& c = controls[varying ? i : 0];
-        out[i] = air.process (c.l * c.w * out[i] + (1.0f - c.l) * m[i]) * trim;
+        const auto k = varying ? i : 0;
+        out[i] = air.process (saturated[k] * out[i] + clean[k] * m[i]) * trim;
     }
     airPeak.store (channel, air);
 }
 
-void PedalModel::runVoicing (int voicing, int channel, const float* in, float* out, int n,
-                             const DriveControls* controls, bool varying) noexcept
+void PedalModel::runVoicing (int voicing, int channel, const float* in, float* out, int n, bool varying) noexcept
 {
     if (voicing == trukone)
-        varying ? runTrukone<true> (channel, in, out, n, controls) : runTrukone<false> (channel, in, out, n, controls);
+        varying ? runTrukone<true> (channel, in, out, n) : runTrukone<false> (channel, in, out, n);
     else
-        varying ? runTruko<true> (channel, in, out, n, controls) : runTruko<false> (channel, in, out, n, controls);
+        varying ? runTruko<true> (channel, in, out, n) : runTruko<false> (channel, in, out, n);
 }
 
 // The drive and fade ramps advance once per sample, shared by the channels: their values
@@ -207,15 +212,20 @@ void PedalModel::processChunk (float* const* channels, int numChannels, int n)
 {
     const bool varying = driveRamp.isSmoothing();
     if (varying)
+    {
         for (int i = 0; i < n; ++i)
-            controlValues[(size_t) i] = DriveControls::forDrive (driveRamp.getNextValue());
+            driveValues[(size_t) i] = driveRamp.getNextValue();
+        controls.setAll (driveValues.data(), n);
+    }
     else
-        controlValues[0] = DriveControls::forDrive (driveRamp.getNextValue());
+    {
+        controls.set (0, DriveControls::forDrive (driveRamp.getNextValue()));
+    }
 
     if (! crossfading)
     {
         for (int ch = 0; ch < numChannels; ++ch)
-            runVoicing (currentVoicing, ch, channels[ch], channels[ch], n, controlValues.data(), varying);
+            runVoicing (currentVoicing, ch, channels[ch], channels[ch], n, varying);
         return;
     }
 
@@ -225,8 +235,8 @@ void PedalModel::processChunk (float* const* channels, int numChannels, int n)
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* data = channels[ch];
-        runVoicing (fromVoicing, ch, data, fromOutput.data(), n, controlValues.data(), varying);
-        runVoicing (toVoicing, ch, data, toOutput.data(), n, controlValues.data(), varying);
+        runVoicing (fromVoicing, ch, data, fromOutput.data(), n, varying);
+        runVoicing (toVoicing, ch, data, toOutput.data(), n, varying);
         for (int i = 0; i < n; ++i)
             data[i] = fromOutput[(size_t) i] + fadeValues[(size_t) i] * (toOutput[(size_t) i] - fromOutput[(size_t) i]);
     }

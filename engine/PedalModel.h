@@ -34,6 +34,41 @@ struct DriveControls
     }
 };
 
+// The drive law's values that the voicings use, one per sample of a chunk.
+struct DriveControlBlock
+{
+    static constexpr int size = 128;
+    std::array<float, size> o {}, slewStep {}, v {}, saturatedShare {}, cleanShare {};
+
+    void set (int i, const DriveControls& c) noexcept
+    {
+        o[(size_t) i] = c.o;
+        slewStep[(size_t) i] = 0.5f / c.H;
+        v[(size_t) i] = c.v;
+        saturatedShare[(size_t) i] = c.l * c.w;
+        cleanShare[(size_t) i] = 1.0f - c.l;
+    }
+
+    // The same law as DriveControls::forDrive, for n drive values, in a loop the compiler
+    // can run four lanes at a time.
+    void setAll (const float* drive, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto u = std::min (std::max (drive[i] / 10.0f, 0.0f), 1.0f) / 0.45f;
+            const auto l0 = std::min (std::max (u, 0.0f), 1.0f);
+            const auto e = std::max (u - 1.0f, 0.0f);
+            const auto h = 1.0f + 1.1f * e * std::sqrt (e);
+            const auto l = l0 < 0.5f ? 0.5f * l0 : 0.25f + 1.5f * (l0 - 0.5f);
+            o[(size_t) i] = (12.0f * l + 1.0f) * h;
+            slewStep[(size_t) i] = 0.5f / (20.0f * l * h + 1.0f);
+            v[(size_t) i] = (7.0f * l + 1.0f) * h;
+            saturatedShare[(size_t) i] = l * (1.0f / (0.4f * l * h + 1.0f));
+            cleanShare[(size_t) i] = 1.0f - l;
+        }
+    }
+};
+
 // TRUKO saturator: a polynomial into tanh (the polynomial is the part before the tanh).
 inline float trukoPolynomial (float a) noexcept
 {
@@ -120,11 +155,10 @@ private:
     void clearVoicing (int voicing);
 
     template <bool varying>
-    void runTruko (int channel, const float* in, float* out, int n, const DriveControls* controls) noexcept;
+    void runTruko (int channel, const float* in, float* out, int n) noexcept;
     template <bool varying>
-    void runTrukone (int channel, const float* in, float* out, int n, const DriveControls* controls) noexcept;
-    void runVoicing (int voicing, int channel, const float* in, float* out, int n, const DriveControls* controls,
-                     bool varying) noexcept;
+    void runTrukone (int channel, const float* in, float* out, int n) noexcept;
+    void runVoicing (int voicing, int channel, const float* in, float* out, int n, bool varying) noexcept;
     void processChunk (float* const* channels, int numChannels, int numSamples);
 
     float sampleRate = 44100.0f;
@@ -143,7 +177,8 @@ private:
     int coefficientUpdates = 0;
 
     // Per-sample values of one chunk.
-    std::array<DriveControls, blockLength> controlValues;
+    DriveControlBlock controls;
+    std::array<float, blockLength> driveValues {};
     std::array<float, blockLength> fadeValues {}, fromOutput {}, toOutput {}, cleanPart {};
 };
 } // namespace truko

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -47,19 +49,22 @@ public:
             return;
         }
 
-        float* left = block.getChannelPointer (0);
-        float* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
-        for (int i = 0; i < numSamples; ++i)
+        // The per-sample gains first, then one plain multiply per channel.
+        for (int start = 0; start < numSamples; start += maxRun)
         {
-            const auto gain = ramp.getNextValue();
-            left[i] *= gain;
-            if (right != nullptr)
-                right[i] *= gain;
+            const auto n = std::min (maxRun, numSamples - start);
+            for (int i = 0; i < n; ++i)
+                gains[(size_t) i] = ramp.getNextValue();
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::multiply (block.getChannelPointer ((size_t) ch) + start, gains.data(), n);
         }
     }
 
 private:
+    static constexpr int maxRun = 128;
+
     juce::SmoothedValue<float> ramp;
+    std::array<float, maxRun> gains {};
     double sampleRate = 0.0;
     double rampSeconds = 0.0;
 };

@@ -204,13 +204,14 @@ void SignalChain::mixWithDry (Block chunk, int n)
         {
             const auto mix = juce::jlimit (0.0f, 1.0f, mixRamp.getNextValue());
             const auto active = juce::jlimit (0.0f, 1.0f, wetActiveRamp.getNextValue());
-            const auto g = juce::jlimit (0.0f, 1.0f, mix * active);
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                const auto dry = dryBuffer.getSample (ch, i);
-                auto* out = chunk.getChannelPointer ((size_t) ch);
-                out[i] = dry + g * (out[i] - dry);
-            }
+            wetShare[(size_t) i] = juce::jlimit (0.0f, 1.0f, mix * active);
+        }
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* out = chunk.getChannelPointer ((size_t) ch);
+            const auto* dry = dryBuffer.getReadPointer (ch);
+            for (int i = 0; i < n; ++i)
+                out[i] = dry[i] + wetShare[(size_t) i] * (out[i] - dry[i]);
         }
         return;
     }

@@ -49,7 +49,7 @@ private:
     juce::SmoothedValue<float> mixRamp, wetActiveRamp, placementRamp;
 
     juce::AudioBuffer<float> dryBuffer, prePathBuffer, postPathBuffer;
-    std::array<float, maxChunk> placementValues {};
+    std::array<float, maxChunk> placementValues {}, wetShare {};
     bool postPlacementActive = false;
     int maxBlockSize = 0;
 };

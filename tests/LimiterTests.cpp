@@ -164,3 +164,101 @@ TEST (OutputLimiter, NeverAboveTheClipLevelAndTransparentWhenOff)
     EXPECT_EQ (lim.getLinkedGain(), 1.0f);
     EXPECT_EQ (lim.getLeftGain(), 1.0f);
 }
+
+namespace
+{
+// The limiter written out plainly from its description: every gain updated every sample.
+struct PlainLimiter
+{
+    float C = OutputLimiter::ceiling(), K = OutputLimiter::clipLevel();
+    float linked = 1, left = 1, right = 1;
+    bool dualActive;
+    juce::SmoothedValue<float> en, rel, dm;
+
+    PlainLimiter (double rate, int mode, int channelMode)
+    {
+        const auto steps = (int) std::floor (rate * (double) 0.023f);
+        dualActive = channelMode == 1;
+        for (auto* r : { &en, &rel, &dm })
+            r->reset (steps);
+        en.setCurrentAndTargetValue (mode != 0 ? 1.0f : 0.0f);
+        rel.setCurrentAndTargetValue (OutputLimiter::releaseCoefficient (mode, rate));
+        dm.setCurrentAndTargetValue (dualActive ? 1.0f : 0.0f);
+    }
+
+    void setTargets (int mode, int channelMode, double rate)
+    {
+        en.setTargetValue (mode != 0 ? 1.0f : 0.0f);
+        rel.setTargetValue (OutputLimiter::releaseCoefficient (mode, rate));
+        const bool dual = channelMode == 1;
+        if (dual != dualActive)
+        {
+            if (dual) left = right = linked;
+            else linked = std::min (left, right);
+            dualActive = dual;
+        }
+        dm.setTargetValue (dual ? 1.0f : 0.0f);
+    }
+
+    static float gain (float peak, float prev, float r, float C)
+    {
+        const auto t = peak > C ? C / peak : 1.0f;
+        if (t < prev) return t;
+        const auto g = (1.0f - r) * t + r * prev;
+        return (g == prev && prev < t) ? t : g;
+    }
+
+    void process (juce::AudioBuffer<float>& b, int start, int n)
+    {
+        for (int i = start; i < start + n; ++i)
+        {
+            const auto e = en.getNextValue(), r = rel.getNextValue(), m = juce::jlimit (0.0f, 1.0f, dm.getNextValue());
+            const auto L = b.getSample (0, i), R = b.getSample (1, i);
+            linked = gain (std::max (std::abs (L), std::abs (R)), linked, r, C);
+            left = gain (std::abs (L), left, r, C);
+            right = gain (std::abs (R), right, r, C);
+            const auto aL = juce::jlimit (-K, K, linked * L), aR = juce::jlimit (-K, K, linked * R);
+            const auto bL = juce::jlimit (-K, K, left * L), bR = juce::jlimit (-K, K, right * R);
+            b.setSample (0, i, L + e * ((1.0f - m) * aL + m * bL - L));
+            b.setSample (1, i, R + e * ((1.0f - m) * aR + m * bR - R));
+        }
+    }
+};
+} // namespace
+
+TEST (OutputLimiter, MatchesThePlainFormSampleForSampleThroughModeChanges)
+{
+    struct Step { int chunks; int mode; int channelMode; };
+    const Step script[] = { { 40, 1, 0 }, { 30, 1, 1 }, { 12, 2, 1 }, { 50, 2, 0 }, { 3, 1, 1 }, { 40, 1, 0 } };
+    const double rate = 48000.0;
+
+    OutputLimiter lim;
+    lim.prepare ({ rate, 512, 2 }, 1, 0);
+    PlainLimiter plain (rate, 1, 0);
+
+    juce::Random random (11);
+    int position = 0;
+    for (const auto& step : script)
+        for (int c = 0; c < step.chunks; ++c)
+        {
+            juce::AudioBuffer<float> b (2, 128);
+            for (int i = 0; i < 128; ++i)
+            {
+                const auto burst = ((position + i) / 3000) % 2 == 0 ? 2.5f : 0.4f;
+                b.setSample (0, i, burst * std::sin (0.03f * (float) (position + i)));
+                b.setSample (1, i, 0.7f * burst * std::sin (0.047f * (float) (position + i)) + 0.05f * random.nextFloat());
+            }
+            position += 128;
+            auto expected = b;
+
+            lim.setTargets (step.mode, step.channelMode, 2, rate);
+            plain.setTargets (step.mode, step.channelMode, rate);
+            ASSERT_TRUE (lim.isActive());
+            lim.process (juce::dsp::AudioBlock<float> (b));
+            plain.process (expected, 0, 128);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 128; ++i)
+                    ASSERT_EQ (b.getSample (ch, i), expected.getSample (ch, i)) << "sample " << position - 128 + i;
+        }
+}

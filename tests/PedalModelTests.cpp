@@ -282,3 +282,26 @@ TEST (PedalModel, MatchesThePlainFormThroughDriveRampsAndVoicingSwitches)
             EXPECT_LT (worst, 1.0e-6) << rate << " Hz, chunk " << chunk;
         }
 }
+
+TEST (DriveControls, ChunkFormMatchesTheSingleValueForm)
+{
+    std::vector<float> drives;
+    for (float d = -0.5f; d <= 10.5f; d += 0.0137f)
+        drives.push_back (d);
+
+    for (size_t start = 0; start < drives.size(); start += 128)
+    {
+        const auto n = (int) std::min<size_t> (128, drives.size() - start);
+        truko::DriveControlBlock many, one;
+        many.setAll (drives.data() + start, n);
+        for (int i = 0; i < n; ++i)
+        {
+            one.set (i, truko::DriveControls::forDrive (drives[start + (size_t) i]));
+            ASSERT_EQ (many.o[(size_t) i], one.o[(size_t) i]);
+            ASSERT_EQ (many.slewStep[(size_t) i], one.slewStep[(size_t) i]);
+            ASSERT_EQ (many.v[(size_t) i], one.v[(size_t) i]);
+            ASSERT_EQ (many.saturatedShare[(size_t) i], one.saturatedShare[(size_t) i]);
+            ASSERT_EQ (many.cleanShare[(size_t) i], one.cleanShare[(size_t) i]);
+        }
+    }
+}
