@@ -10,3 +10,14 @@ set(TRUKO_PRODUCT_SOURCES
     engine/PluginProcessor.cpp
     editor/PluginEditor.cpp
 )
+
+list(APPEND TRUKO_PRODUCT_SOURCES
+    state/ParameterSnapshots.cpp
+    state/ChangeTracking.cpp
+    state/PresetManager.cpp
+    state/SlotStore.cpp
+    state/SavedState.cpp
+)
+
+# Factory presets (and later pictures and fonts) compiled into the module.
+file(GLOB TRUKO_FACTORY_PRESETS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/resources/presets/*.kel")

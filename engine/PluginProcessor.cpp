@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "engine/Metering.h"
+#include "state/SavedState.h"
 
 namespace
 {
@@ -34,6 +35,17 @@ VantosTrukoAudioProcessor::VantosTrukoAudioProcessor()
         allParametersFound = allParametersFound && rawValues[i] != nullptr;
     }
 
+    presetManager = std::make_unique<truko::PresetManager> (
+        parameters, getName(), &applyingState,
+        [this] (int milliseconds) { slots.suppressTrackingFor (milliseconds); },
+        [this] (const juce::String& key)
+        {
+            slots.markSlotLoaded (slots.activeSlot(), key);
+            ++stateVersion;
+            notifyStateChanged (1 | 4);
+            requestTimerRefresh();
+        });
+
     // The message manager's own thread check takes a lock; keep the id for a lock-free check.
     if (juce::MessageManager::existsAndIsCurrentThread())
         messageThreadId = juce::Thread::getCurrentThreadId();
@@ -46,6 +58,7 @@ VantosTrukoAudioProcessor::~VantosTrukoAudioProcessor()
 {
     stopTimer();
     cancelPendingUpdate();
+    presetManager.reset();
 }
 
 bool VantosTrukoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -71,6 +84,8 @@ void VantosTrukoAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
 
     if (! allParametersFound)
         return;
+
+    slots.seedInactiveSlot();
 
     inputMeterLevel = outputMeterLevel = 0.0f;
     inputMeterPeak = outputMeterPeak = 0.0f;
@@ -280,28 +295,14 @@ juce::AudioProcessorEditor* VantosTrukoAudioProcessor::createEditor()
 
 void VantosTrukoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    const auto bypassed = parameters.getRawParameterValue (truko::ParamIDs::bypassOn)->load() > 0.5f;
+    truko::SavedState::write (slots, uiShortcutsEnabled.load(), bypassed, destData);
 }
 
 void VantosTrukoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes < 1 || sizeInBytes > 0x400000)
-        return;
-
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (truko::parameterTreeType))
-        return;
-
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
-        return;
-
-    applyingState = true;
-    parameters.replaceState (tree);
-    applyingState = false;
-    ++stateVersion;
-    notifyStateChanged (1);
+    truko::SavedState::read (slots, data, sizeInBytes, uiShortcutsEnabled,
+                             parameters.getParameter (truko::ParamIDs::bypassOn), slotHost);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

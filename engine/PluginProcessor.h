@@ -5,6 +5,8 @@
 #include "engine/ChainParameters.h"
 #include "engine/Parameters.h"
 #include "engine/SignalChain.h"
+#include "state/PresetManager.h"
+#include "state/SlotStore.h"
 
 // The plug-in's model object: parameters, signal chain, meters and the notifications the
 // editor listens to. The audio thread runs processBlock only.
@@ -53,6 +55,22 @@ public:
     void dispatchPendingNotifications();
 
     int getStateVersion() const noexcept { return stateVersion.load(); }
+
+    // A/B slots and change tracking (message thread unless noted).
+    truko::SlotStore& getSlots() noexcept { return slots; }
+    bool isStateA() const noexcept { return slots.isSlotAActive(); }
+    void switchToSlotA() { slots.switchToSlot (0); }
+    void switchToSlotB() { slots.switchToSlot (1); }
+    bool copySlot (int from, int to) { return slots.copySlot (from, to); }
+    bool resetSlotToDefault (int slot) { return slots.resetSlotToDefault (slot); }
+    void captureStateSnapshot (juce::MemoryBlock& out) const { slots.captureStateSnapshot (out); }
+    bool isValidStateSnapshot (const juce::MemoryBlock& snapshot) const { return slots.isValidStateSnapshot (snapshot); }
+    bool applyStateSnapshot (const juce::MemoryBlock& snapshot) { return slots.applyStateSnapshot (snapshot); }
+
+    truko::PresetManager& getPresetManager() noexcept { return *presetManager; }
+
+    // The editor's keyboard-shortcut switch, saved with the plug-in state.
+    std::atomic<bool> uiShortcutsEnabled { true };
     bool isPrepared() const noexcept { return prepared.load(); }
     bool isMeterTimerRunning() const noexcept { return timerRateHz != 0; }
     bool areMetersAwake() const noexcept { return metersAwake.load(); }
@@ -99,6 +117,17 @@ private:
     int timerRateHz = 0;
 
     std::atomic<int> stateVersion { 0 };
+
+    struct SlotHost : truko::SlotStore::Host
+    {
+        explicit SlotHost (VantosTrukoAudioProcessor& p) : processor (p) {}
+        void notifyStateChanged (int bits) override { processor.notifyStateChanged (bits); }
+        void requestTimerRefresh() override { processor.requestTimerRefresh(); }
+        VantosTrukoAudioProcessor& processor;
+    } slotHost { *this };
+
+    truko::SlotStore slots { parameters, applyingState, stateVersion, slotHost };
+    std::unique_ptr<truko::PresetManager> presetManager;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantosTrukoAudioProcessor)
 };

@@ -2,9 +2,38 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
+namespace
+{
+// Every test process works in a home folder of its own, so no test ever touches the real
+// user's presets, whatever runs it (CTest or a developer by hand). A folder handed down by a
+// parent test process is kept.
+juce::File useTemporaryHome()
+{
+    if (std::getenv ("TRUKO_TEST_HOME_SET") != nullptr)
+        return {};
+
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("truko-test-home", "", false);
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    setenv ("TRUKO_TEST_HOME_SET", "1", 1);
+    return home;
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
+    const auto home = useTemporaryHome();
     ::testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        result = RUN_ALL_TESTS();
+    }
+    if (home != juce::File())
+        home.deleteRecursively();
+    return result;
 }

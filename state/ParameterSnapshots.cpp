@@ -1,0 +1,140 @@
+#include "state/ParameterSnapshots.h"
+
+#include "engine/Parameters.h"
+
+namespace truko
+{
+namespace
+{
+    const juce::Identifier paramType ("PARAM");
+    const juce::Identifier idProperty ("id");
+    const juce::Identifier valueProperty ("value");
+
+    void migrateNode (juce::ValueTree& node)
+    {
+        if (node.hasType (paramType))
+        {
+            const auto id = node.getProperty (idProperty).toString();
+            const auto value = (float) (double) node.getProperty (valueProperty);
+            if (id == ParamIDs::hpfHz && std::abs (value - 10.0f) <= 0.0001f)
+                node.setProperty (valueProperty, 0.0, nullptr);
+            else if (id == ParamIDs::lpfHz && std::abs (value - 20000.0f) <= 0.0001f)
+                node.setProperty (valueProperty, 20001.0, nullptr);
+        }
+
+        for (auto child : node)
+            migrateNode (child);
+    }
+}
+
+void migrateFilterSentinels (juce::ValueTree& tree)
+{
+    if (! tree.isValid() || tree.hasProperty (filterOffSentinelsProperty))
+        return;
+
+    // Older states stored an off filter at the end of its range.
+    migrateNode (tree);
+    tree.setProperty (filterOffSentinelsProperty, 1, nullptr);
+}
+
+void removeParameterChildren (juce::ValueTree& tree, const juce::String& id)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        const auto child = tree.getChild (i);
+        if (child.hasType (paramType) && child.getProperty (idProperty).toString() == id)
+            tree.removeChild (i, nullptr);
+    }
+}
+
+void stripSnapshotExclusions (juce::ValueTree& tree)
+{
+    tree.removeProperty ("isStateA", nullptr);
+    tree.removeProperty ("presetName", nullptr);
+    removeParameterChildren (tree, ParamIDs::bypassOn);
+}
+
+bool carryParameter (const juce::ValueTree& from, juce::ValueTree& to, const juce::String& id)
+{
+    removeParameterChildren (to, id);
+    for (const auto& child : from)
+    {
+        if (child.hasType (paramType) && child.getProperty (idProperty).toString() == id)
+        {
+            to.appendChild (child.createCopy(), nullptr);
+            return true;
+        }
+    }
+    return false;
+}
+
+void resetTreeToDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto child : tree)
+    {
+        if (child.hasType (paramType))
+        {
+            if (auto* param = parameters.getParameter (child.getProperty (idProperty).toString()))
+            {
+                const auto normalised = juce::jlimit (0.0f, 1.0f, param->getDefaultValue());
+                const auto& range = param->getNormalisableRange();
+                child.setProperty (valueProperty, (double) range.snapToLegalValue (range.convertFrom0to1 (normalised)), nullptr);
+            }
+        }
+        resetTreeToDefaults (child, parameters);
+    }
+}
+
+void keepMissingParameters (const juce::ValueTree& current, juce::ValueTree& tree)
+{
+    for (const auto& child : current)
+    {
+        if (! child.hasType (paramType))
+            continue;
+        const auto id = child.getProperty (idProperty).toString();
+        if (! tree.getChildWithProperty (idProperty, id).isValid())
+            tree.appendChild (child.createCopy(), nullptr);
+    }
+}
+
+void writeSnapshot (const juce::ValueTree& tree, juce::MemoryBlock& out)
+{
+    out.reset();
+    if (auto xml = tree.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, out);
+}
+
+juce::ValueTree readSnapshot (const juce::MemoryBlock& snapshot, const juce::Identifier& wantedType)
+{
+    if (snapshot.isEmpty() || snapshot.getSize() > maxSnapshotBytes)
+        return {};
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (snapshot.getData(), (int) snapshot.getSize());
+    if (xml == nullptr)
+        return {};
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid() || tree.getType() != wantedType)
+        return {};
+    return tree;
+}
+
+void captureStateSnapshot (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& out)
+{
+    auto tree = parameters.copyState();
+    tree.setProperty (filterOffSentinelsProperty, 1, nullptr);
+    stripSnapshotExclusions (tree);
+    writeSnapshot (tree, out);
+}
+
+bool isValidStateSnapshot (const juce::MemoryBlock& snapshot, const juce::Identifier& liveType)
+{
+    return readSnapshot (snapshot, liveType).isValid();
+}
+
+juce::String presetFileText (const juce::ValueTree& tree)
+{
+    auto xml = tree.createXml();
+    return xml != nullptr ? xml->toString() : juce::String();
+}
+} // namespace truko

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// A state snapshot is a complete set of parameter values: the parameter tree "TRUKOParamsV1"
+// as XML inside JUCE's binary XML container, held in a MemoryBlock.
+namespace truko
+{
+inline constexpr size_t maxSnapshotBytes = 0x100000;   // 1 MiB
+
+// Tree transforms.
+void migrateFilterSentinels (juce::ValueTree& tree);
+void stripSnapshotExclusions (juce::ValueTree& tree);
+void removeParameterChildren (juce::ValueTree& tree, const juce::String& id);
+bool carryParameter (const juce::ValueTree& from, juce::ValueTree& to, const juce::String& id);
+void resetTreeToDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
+
+// Appends a copy of every "PARAM" of `current` that `tree` lacks, so that replacing the live
+// state with `tree` keeps those parameters where they are (the framework would otherwise
+// put them back to their defaults).
+void keepMissingParameters (const juce::ValueTree& current, juce::ValueTree& tree);
+
+// Tree ↔ snapshot. A snapshot is read back only when it is 1 byte to 1 MiB long, holds a
+// binary XML container and gives a valid tree of the wanted type; otherwise an invalid tree.
+void writeSnapshot (const juce::ValueTree& tree, juce::MemoryBlock& out);
+juce::ValueTree readSnapshot (const juce::MemoryBlock& snapshot, const juce::Identifier& wantedType);
+
+// The live parameters as a snapshot (current values written into the tree first), and the
+// usability test.
+void captureStateSnapshot (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& out);
+bool isValidStateSnapshot (const juce::MemoryBlock& snapshot, const juce::Identifier& liveType);
+
+// The ".kel" text of a tree: the XML declaration, an empty line, two-space indentation, CR LF.
+juce::String presetFileText (const juce::ValueTree& tree);
+} // namespace truko

@@ -1,0 +1,228 @@
+#include "StateTestHelpers.h"
+
+#include "state/SavedState.h"
+
+using namespace trukotest;
+
+namespace
+{
+juce::MemoryBlock saveState (Processor& p)
+{
+    juce::MemoryBlock m;
+    p.getStateInformation (m);
+    return m;
+}
+
+std::unique_ptr<juce::XmlElement> stateXml (const juce::MemoryBlock& m)
+{
+    return juce::AudioProcessor::getXmlFromBinary (m.getData(), (int) m.getSize());
+}
+
+juce::MemoryBlock blockOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock m;
+    juce::AudioProcessor::copyXmlToBinary (xml, m);
+    return m;
+}
+
+void restore (Processor& p, const juce::MemoryBlock& m) { p.setStateInformation (m.getData(), (int) m.getSize()); }
+
+// A processor with something in both slots: A dirty on drive, B on mix, B active.
+void makeInteresting (Processor& p)
+{
+    p.prepareToPlay (44100.0, 512);
+    setPlain (p, "trukoDrive", 7.25f);
+    p.switchToSlotB();
+    setPlain (p, "globalMix", 35.0f);
+    setPlain (p, "bypassOn", 1.0f);
+    p.uiShortcutsEnabled = false;
+}
+} // namespace
+
+TEST (SavedState, WritesTheDocumentAsSpecified)
+{
+    Processor p;
+    makeInteresting (p);
+    const auto xml = stateXml (saveState (p));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "TRUKOStateV1");
+
+    const char* order[] = { "isStateA", "uiShortcutsEnabled", "globalBypassOn", "slotPresetA", "slotPresetB", "pluginVersion" };
+    ASSERT_EQ (xml->getNumAttributes(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (xml->getAttributeName (i), order[i]);
+    EXPECT_EQ (xml->getStringAttribute ("isStateA"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("uiShortcutsEnabled"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("globalBypassOn"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("pluginVersion"), "1.3.1");
+
+    auto* slotA = xml->getChildByName ("PRESET_META")->getChildByName ("SLOT_A");
+    EXPECT_EQ (slotA->getStringAttribute ("dirtyMask"), "2");
+    const auto baseline = juce::StringArray::fromTokens (slotA->getStringAttribute ("baseline"), ",", {});
+    ASSERT_EQ (baseline.size(), 13);
+    EXPECT_EQ (baseline[1], "0.5000000"); // drive 5 of 10
+    EXPECT_EQ (xml->getChildElement (1)->getTagName(), "STATE_A");
+    EXPECT_TRUE (xml->getChildElement (1)->getAllSubText().containsChar ('.'));
+
+    // The container: magic "VC2!", length, UTF-8 text on one line, a zero byte.
+    const auto m = saveState (p);
+    EXPECT_EQ (juce::String ((const char*) m.getData(), 4), "VC2!");
+    const auto length = juce::ByteOrder::littleEndianInt ((const char*) m.getData() + 4);
+    EXPECT_EQ ((size_t) length, m.getSize() - 9);
+    EXPECT_EQ (((const char*) m.getData())[m.getSize() - 1], 0);
+    EXPECT_FALSE (juce::String::fromUTF8 ((const char*) m.getData() + 8, (int) length).containsChar ('\n'));
+}
+
+TEST (SavedState, RestoresEverythingIntoAFreshInstanceAndWritesTheSameBytesBack)
+{
+    Processor original;
+    makeInteresting (original);
+    const auto blob = saveState (original);
+
+    Processor fresh;
+    restore (fresh, blob);
+    EXPECT_FALSE (fresh.isStateA());
+    EXPECT_FLOAT_EQ (getPlain (fresh, "globalMix"), 35.0f);
+    EXPECT_FLOAT_EQ (getPlain (fresh, "bypassOn"), 1.0f);
+    EXPECT_FALSE (fresh.uiShortcutsEnabled.load());
+    EXPECT_EQ (fresh.getSlots().getDirtyMask (0), 1u << 1);
+    EXPECT_EQ (fresh.getSlots().getDirtyMask (1), 1u << 12);
+    EXPECT_EQ (fresh.getSlots().getSlotBaseline (0), original.getSlots().getSlotBaseline (0));
+
+    EXPECT_EQ (saveState (fresh), blob);
+    EXPECT_EQ (saveState (fresh), saveState (fresh));
+
+    fresh.switchToSlotA();
+    EXPECT_FLOAT_EQ (getPlain (fresh, "trukoDrive"), 7.25f);
+}
+
+TEST (SavedState, AnUnusableWantedSlotFallsBackToTheOther)
+{
+    Processor source;
+    makeInteresting (source);
+    auto xml = stateXml (saveState (source));
+    xml->setAttribute ("isStateA", "1");
+    xml->getChildByName ("STATE_A")->deleteAllTextElements();
+    xml->getChildByName ("STATE_A")->addTextElement ("not base64 at all!");
+    xml->setTagName ("trukostatev1"); // letter case does not matter
+
+    Processor p;
+    restore (p, blockOf (*xml));
+    EXPECT_FALSE (p.isStateA());
+    EXPECT_FLOAT_EQ (getPlain (p, "globalMix"), 35.0f);
+    EXPECT_TRUE (p.getSlots().getStoredSnapshot (0).isEmpty());
+}
+
+TEST (SavedState, MetadataEdgeCases)
+{
+    Processor source;
+    makeInteresting (source);
+    const auto good = stateXml (saveState (source));
+
+    struct Case { const char* baseline; bool valid; float entry1; };
+    const Case cases[] = { { "0.1,0.2,0.3,0.4,0.5,0.6,0.7,0.8,0.9,1,0,0,0", true, 0.2f },
+                           { "0.1,1.5,0,0,0,0,0,0,0,0,0,0,0", true, 1.0f },
+                           { "0.1,-0.2,0,0,0,0,0,0,0,0,0,0,0", true, 0.0f },
+                           { "0.1,abc,0,0,0,0,0,0,0,0,0,0,0", true, 0.0f },
+                           { "0,0,0,0,0,0,0,0,0,0,0,0", false, 0.0f },
+                           { "0,0,0,0,0,0,0,0,0,0,0,0,0,0", false, 0.0f },
+                           { "0,0,0,0,0,0,0,0,0,0,0,0,0,", false, 0.0f } };
+    for (const auto& c : cases)
+    {
+        auto xml = std::make_unique<juce::XmlElement> (*good);
+        xml->getChildByName ("PRESET_META")->getChildByName ("SLOT_A")->setAttribute ("baseline", c.baseline);
+        Processor p;
+        restore (p, blockOf (*xml));
+        EXPECT_EQ (p.getSlots().isBaselineValid (0), c.valid) << c.baseline;
+        if (c.valid)
+            EXPECT_FLOAT_EQ (p.getSlots().getSlotBaseline (0)[1], c.entry1) << c.baseline;
+    }
+
+    // No PRESET_META: masks 0, the active slot gets a baseline from the restored values.
+    auto bare = std::make_unique<juce::XmlElement> (*good);
+    bare->removeChildElement (bare->getChildByName ("PRESET_META"), true);
+    Processor p;
+    restore (p, blockOf (*bare));
+    EXPECT_EQ (p.getSlots().getDirtyMask (1), 0u);
+    EXPECT_TRUE (p.getSlots().isBaselineValid (1));
+    EXPECT_FALSE (p.getSlots().isBaselineValid (0));
+
+    // "0." is an empty slot.
+    auto empty = std::make_unique<juce::XmlElement> (*good);
+    empty->getChildByName ("STATE_B")->deleteAllTextElements();
+    empty->getChildByName ("STATE_B")->addTextElement ("0.");
+    Processor q;
+    restore (q, blockOf (*empty));
+    EXPECT_TRUE (q.getSlots().getStoredSnapshot (1).isEmpty());
+    EXPECT_TRUE (q.isStateA());
+}
+
+TEST (SavedState, GlobalBypassIsRestoredAsAHostGesture)
+{
+    struct GestureWatcher : juce::AudioProcessorListener
+    {
+        int begins = 0, ends = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begins += index == 0; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ends += index == 0; }
+    } watcher;
+
+    Processor source;
+    makeInteresting (source);
+    const auto blob = saveState (source);
+
+    Processor p;
+    p.addListener (&watcher);
+    restore (p, blob);
+    EXPECT_FLOAT_EQ (getPlain (p, "bypassOn"), 1.0f);
+    EXPECT_EQ (watcher.begins, 1);
+    EXPECT_EQ (watcher.ends, 1);
+    p.removeListener (&watcher);
+}
+
+TEST (SavedState, OldSnapshotsAreMigratedOnRestore)
+{
+    Processor source;
+    auto xml = stateXml (saveState (source));
+    const auto old = snapshotOf (paramTree ({ { "hpfHz", 10.0 }, { "trukoDrive", 4.0 } }, false));
+    xml->getChildByName ("STATE_A")->deleteAllTextElements();
+    xml->getChildByName ("STATE_A")->addTextElement (old.toBase64Encoding());
+
+    Processor p;
+    setPlain (p, "hpfHz", 500.0f);
+    restore (p, blockOf (*xml));
+    EXPECT_FLOAT_EQ (getPlain (p, "hpfHz"), 0.0f);
+    EXPECT_FLOAT_EQ (getPlain (p, "trukoDrive"), 4.0f);
+}
+
+TEST (SavedState, BrokenBlocksChangeNothing)
+{
+    Processor source;
+    makeInteresting (source);
+    const auto good = saveState (source);
+
+    juce::MemoryBlock truncated (good.getData(), good.getSize() / 2);
+    juce::MemoryBlock wrongMagic (good);
+    ((char*) wrongMagic.getData())[0] = 'X';
+    juce::MemoryBlock oversized (0x400001, true);
+    std::memcpy (oversized.getData(), good.getData(), good.getSize());
+    juce::MemoryBlock notXml;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("x"), notXml);
+    ((char*) notXml.getData())[8] = '!';
+    juce::XmlElement otherRoot ("TRUKOParamsV1");
+    const juce::MemoryBlock blocks[] = { truncated, wrongMagic, oversized, notXml, blockOf (otherRoot), juce::MemoryBlock() };
+
+    for (const auto& block : blocks)
+    {
+        Processor p;
+        setPlain (p, "trukoDrive", 2.0f);
+        const auto before = saveState (p);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (saveState (p), before);
+    }
+
+    Processor p;
+    p.setStateInformation (nullptr, 100);
+    EXPECT_TRUE (p.isStateA());
+}
