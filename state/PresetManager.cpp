@@ -137,6 +137,11 @@ bool PresetManager::isInside (const juce::File& file, const juce::File& folder) 
 
 juce::File PresetManager::keyToFile (const juce::String& key) const
 {
+    return resolveKey (presetRoot, key);
+}
+
+juce::File PresetManager::resolveKey (const juce::File& root, const juce::String& key)
+{
     auto k = key.trim().replaceCharacter ('\\', '/');
     if (endsWithKel (k))
         k = withoutKel (k).trim();
@@ -150,15 +155,15 @@ juce::File PresetManager::keyToFile (const juce::String& key) const
     juce::File file;
     if (! k.containsChar ('/'))
     {
-        const auto inUser = userFolder.getChildFile (k + ".kel");
-        file = inUser.existsAsFile() ? inUser : presetRoot.getChildFile (k + ".kel");
+        const auto inUser = root.getChildFile ("User").getChildFile (k + ".kel");
+        file = inUser.existsAsFile() ? inUser : root.getChildFile (k + ".kel");
     }
     else
     {
-        file = presetRoot.getChildFile (k + ".kel");
+        file = root.getChildFile (k + ".kel");
     }
 
-    return isInside (file, presetRoot) ? file : juce::File();
+    return file.isAChildOf (root) ? file : juce::File();
 }
 
 juce::String PresetManager::fileToKey (const juce::File& file) const

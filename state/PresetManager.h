@@ -76,6 +76,9 @@ public:
     // The folder tree for a product, as the constructor computes it.
     static juce::File presetRootFor (const juce::String& productName);
 
+    // keyToFile for any preset root (the render tool resolves keys without a processor).
+    static juce::File resolveKey (const juce::File& presetRoot, const juce::String& key);
+
     // Tests only: lets the once-per-process factory install run again.
     static void resetFactoryInstallForTests();
 

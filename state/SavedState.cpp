@@ -33,7 +33,10 @@ namespace
         if (text.isNotEmpty())
             pieces.addTokens (text, ",", {});
 
-        if (pieces.size() != numTrackedParameters)
+        // A baseline written as not valid stays not valid: its numbers are placeholders, and
+        // taking them as a baseline would show an untouched slot as modified.
+        const auto markedInvalid = meta.getStringAttribute ("baselineValid", "1").trim() == "0";
+        if (pieces.size() != numTrackedParameters || markedInvalid)
         {
             slots.setBaselineValidRaw (slot, false);
             return;

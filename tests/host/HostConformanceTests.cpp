@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "HostedPlugin.h"
+#include "engine/PluginProcessor.h"
 
 namespace
 {
@@ -213,4 +214,117 @@ TEST (HostConformance, ProcessesAtEverySampleRateAndBlockSize)
             instance.releaseResources();
         }
     }
+}
+
+namespace
+{
+// The plug-in's own state inside what JUCE's VST3 host saves: the component's stream,
+// which starts with our container.
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    juce::MemoryBlock component;
+    if (xml != nullptr)
+        if (auto* c = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (c->getAllSubText());
+    return component;
+}
+
+std::unique_ptr<juce::XmlElement> pluginStateXml (const juce::MemoryBlock& hostState)
+{
+    const auto component = componentState (hostState);
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+juce::MemoryBlock hostStateWithComponent (const juce::MemoryBlock& hostState, const juce::MemoryBlock& component)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* c = xml->getChildByName ("IComponent");
+    c->deleteAllTextElements();
+    c->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock m;
+    juce::AudioProcessor::copyXmlToBinary (*xml, m);
+    return m;
+}
+
+// Our state document, cut from the component stream (which may carry the wrapper's own data after it).
+juce::MemoryBlock ourBlob (const juce::MemoryBlock& component)
+{
+    if (component.getSize() < 8)
+        return {};
+    const auto length = juce::ByteOrder::littleEndianInt (component.getData()) == 0x21324356
+                            ? (size_t) juce::ByteOrder::littleEndianInt ((const char*) component.getData() + 4) + 9
+                            : 0;
+    return juce::MemoryBlock (component.getData(), std::min (length, component.getSize()));
+}
+} // namespace
+
+TEST (HostConformance, PlugInStateTravelsBetweenInstancesByteForByte)
+{
+    auto first = loadPlugin();
+    ASSERT_NE (first, nullptr);
+
+    // Edits through the host: slot A becomes dirty on the drive, and the bypass goes on.
+    for (auto [id, text] : { std::pair { "trukoDrive", "7.5" }, { "bypassOn", "On" } })
+    {
+        auto* p = first->findParameter (id);
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (p->getValueForText (text));
+        p->endChangeGesture();
+    }
+    juce::MemoryBlock saved;
+    first->instance().getStateInformation (saved);
+
+    const auto xml = pluginStateXml (saved);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "TRUKOStateV1");
+    EXPECT_EQ (xml->getStringAttribute ("globalBypassOn"), "1");
+    EXPECT_EQ (xml->getChildByName ("PRESET_META")->getChildByName ("SLOT_A")->getStringAttribute ("dirtyMask"), "2");
+
+    auto second = loadPlugin();
+    ASSERT_NE (second, nullptr);
+    second->instance().setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (second->findParameter ("trukoDrive")->getCurrentValueAsText(), "7.50");
+    EXPECT_EQ (second->findParameter ("bypassOn")->getCurrentValueAsText(), "On");
+
+    juce::MemoryBlock again;
+    second->instance().getStateInformation (again);
+    EXPECT_EQ (ourBlob (componentState (again)), ourBlob (componentState (saved)));
+}
+
+TEST (HostConformance, BothSlotsKeysMasksAndTheShortcutSwitchSurviveTheHost)
+{
+    // A state with everything in it, written by this version in process: slot B active and
+    // dirty, slot A dirty, a user preset key, the shortcuts off, the bypass on.
+    VantosTrukoAudioProcessor local;
+    local.prepareToPlay (48000.0, 512);
+    auto setLocal = [&local] (const char* id, float plain)
+    {
+        auto* p = local.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    };
+    setLocal ("trukoLevel", -3.0f);
+    local.getSlots().setSlotPresetPath (0, "User/My Kick");
+    local.switchToSlotB();
+    setLocal ("globalMix", 60.0f);
+    setLocal ("bypassOn", 1.0f);
+    local.uiShortcutsEnabled = false;
+    juce::MemoryBlock crafted;
+    local.getStateInformation (crafted);
+
+    auto hosted = loadPlugin();
+    ASSERT_NE (hosted, nullptr);
+    juce::MemoryBlock template_;
+    hosted->instance().getStateInformation (template_);
+    const auto injected = hostStateWithComponent (template_, crafted);
+
+    auto fresh = loadPlugin();
+    ASSERT_NE (fresh, nullptr);
+    fresh->instance().setStateInformation (injected.getData(), (int) injected.getSize());
+    EXPECT_EQ (fresh->findParameter ("globalMix")->getCurrentValueAsText(), "60.00");
+    EXPECT_EQ (fresh->findParameter ("bypassOn")->getCurrentValueAsText(), "On");
+
+    juce::MemoryBlock back;
+    fresh->instance().getStateInformation (back);
+    EXPECT_EQ (ourBlob (componentState (back)), crafted);
 }

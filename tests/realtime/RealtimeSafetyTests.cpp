@@ -184,3 +184,36 @@ TEST (RealtimeSafety, EverySettingCombinationOfTheSwitchesIsSafe)
 
     EXPECT_TRUE (total.clean()) << describe (total);
 }
+
+TEST (RealtimeSafety, ChangeTrackingDuringAutomationAllocatesNothing)
+{
+    Processor p;
+    p.prepareToPlay (48000.0, 256);
+    auto& slots = p.getSlots();
+    audiothreadtrap::Counts total;
+    bool becameDirty = false;
+
+    onAudioThread ([&] {
+        const std::pair<const char*, float> moves[] = { { "trukoDrive", 7.3f }, { "hpfHz", 250.0f }, { "lpfHz", 20001.0f },
+                                                        { "globalMix", 42.0f }, { "trukoSwitch", 1.0f },
+                                                        { "msDelayForPhase", 1.25f }, { "inputGain", -3.5f } };
+        for (int round = 0; round < 50; ++round)
+            for (auto [id, value] : moves)
+            {
+                const juce::String parameterId (id); // made outside the trap, as the host's listener call has it
+                const auto v = round % 2 == 0 ? value : value * 0.5f;
+                audiothreadtrap::begin();
+                slots.trackParameterChange (parameterId, v);
+                const auto c = audiothreadtrap::end();
+                total.allocations += c.allocations;
+                total.locks += c.locks;
+                total.systemCalls += c.systemCalls;
+                if (total.first == nullptr)
+                    total.first = c.first;
+            }
+        becameDirty = slots.isSlotDirty (0);
+    });
+
+    EXPECT_TRUE (total.clean()) << describe (total);
+    EXPECT_TRUE (becameDirty);
+}

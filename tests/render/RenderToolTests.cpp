@@ -156,3 +156,73 @@ TEST (ParameterText, NumbersWithUnits)
     for (auto c : cases)
         EXPECT_EQ (render::isNumberWithOptionalUnit (c.text), c.number) << c.text;
 }
+
+TEST_F (RenderToolTest, PresetsByNameOrFileThenSettings)
+{
+    const auto in = demoFile().getFullPathName();
+    const auto bypassPreset = folder.getChildFile ("bypassed.kel");
+    ASSERT_TRUE (bypassPreset.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+                                               "<TRUKOParamsV1 filterOffSentinelsVersion=\"1\">\n"
+                                               "  <PARAM id=\"bypassOn\" value=\"1.0\"/>\n"
+                                               "  <PARAM id=\"trukoDrive\" value=\"10.0\"/>\n"
+                                               "</TRUKOParamsV1>\n"));
+    const auto input = readAll (demoFile());
+
+    // A preset that bypasses: the input comes out unchanged.
+    const auto viaFile = folder.getChildFile ("file.wav");
+    auto result = runRender ({ in, viaFile.getFullPathName(), "--preset-file", bypassPreset.getFullPathName(), "--bits", "32" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto bypassed = readAll (viaFile);
+    for (int i = 0; i < input.getNumSamples(); i += 97)
+        ASSERT_EQ (bypassed.getSample (0, i), input.getSample (0, i));
+
+    // --set comes after the preset.
+    const auto overridden = folder.getChildFile ("override.wav");
+    result = runRender ({ in, overridden.getFullPathName(), "--preset-file", bypassPreset.getFullPathName(),
+                          "--set", "Bypass=Off", "--bits", "32" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_GT (std::abs (readAll (overridden).getSample (0, 5000) - input.getSample (0, 5000)), 1.0e-3f);
+
+    // Factory presets by key or by name give the same file.
+    const auto byKey = folder.getChildFile ("key.wav"), byName = folder.getChildFile ("name.wav");
+    ASSERT_EQ (runRender ({ in, byKey.getFullPathName(), "--preset", "Factory/Bass Madness" }).exitCode, 0);
+    ASSERT_EQ (runRender ({ in, byName.getFullPathName(), "--preset", "Bass Madness" }).exitCode, 0);
+    EXPECT_EQ (byKey.loadFileAsString(), byName.loadFileAsString());
+}
+
+TEST_F (RenderToolTest, DamagedPresetFilesGiveOneLineNamingTheFile)
+{
+    const auto in = demoFile().getFullPathName();
+    const auto existing = folder.getChildFile ("existing.wav");
+    ASSERT_TRUE (existing.replaceWithText ("precious"));
+
+    struct Case { const char* content; const char* message; };
+    const Case cases[] = { { "garbage", "not an XML document" }, { "<TRUKOStateV1/>", "not a TRUKO preset" },
+                           { "<TRUKOParamsV1><PARAM id=\"trukoDrive\" value=\"loud\"/></TRUKOParamsV1>", "is not a number" },
+                           { "", "not an XML document" } };
+    for (const auto& c : cases)
+    {
+        const auto preset = folder.getChildFile ("damaged.kel");
+        ASSERT_TRUE (preset.replaceWithText (c.content));
+        const auto result = runRender ({ in, existing.getFullPathName(), "--preset-file", preset.getFullPathName() });
+        EXPECT_NE (result.exitCode, 0);
+        EXPECT_TRUE (result.output.contains (preset.getFullPathName())) << result.output;
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_EQ (result.output.trim().indexOfChar ('\n'), -1) << result.output;
+    }
+    EXPECT_EQ (existing.loadFileAsString(), "precious");
+
+    const auto missing = runRender ({ in, existing.getFullPathName(), "--preset", "No Such Preset" });
+    EXPECT_NE (missing.exitCode, 0);
+    EXPECT_TRUE (missing.output.contains ("no preset named 'No Such Preset'")) << missing.output;
+}
+
+TEST_F (RenderToolTest, ListsThePresets)
+{
+    const auto result = runRender ({ "--list-presets" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto lines = juce::StringArray::fromLines (result.output.trim());
+    EXPECT_EQ (lines.size(), 10);
+    EXPECT_EQ (lines[0], "Factory/808 On Fire");
+    EXPECT_TRUE (lines.contains ("Factory/Crunchy Drum Rooms"));
+}

@@ -138,6 +138,13 @@ TEST (SavedState, MetadataEdgeCases)
             EXPECT_FLOAT_EQ (p.getSlots().getSlotBaseline (0)[1], c.entry1) << c.baseline;
     }
 
+    // A baseline written as not valid is not taken as one.
+    auto placeholder = std::make_unique<juce::XmlElement> (*good);
+    placeholder->getChildByName ("PRESET_META")->getChildByName ("SLOT_A")->setAttribute ("baselineValid", "0");
+    Processor r;
+    restore (r, blockOf (*placeholder));
+    EXPECT_FALSE (r.getSlots().isBaselineValid (0));
+
     // No PRESET_META: masks 0, the active slot gets a baseline from the restored values.
     auto bare = std::make_unique<juce::XmlElement> (*good);
     bare->removeChildElement (bare->getChildByName ("PRESET_META"), true);

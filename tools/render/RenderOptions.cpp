@@ -32,6 +32,11 @@ juce::String usageText()
            "  --block-size N       processing block size in samples (1 to 65536, default 512)\n"
            "  --bits N             output bit depth: 16, 24 or 32 (32 is float in WAV;\n"
            "                       default: as the input, where the format allows)\n"
+           "  --preset NAME        start from a preset: a factory or user preset by key or name\n"
+           "                       (e.g. --preset \"Factory/Bass Madness\" or --preset \"My Kick\")\n"
+           "  --preset-file PATH   start from any .kel preset file\n"
+           "                       (--set values are applied after the preset)\n"
+           "  --list-presets       print the presets and exit\n"
            "  --list-parameters    print the parameters and exit\n"
            "  --plugin PATH        the .vst3 module to load (default: the one this build made)\n"
            "  --help               print this text\n";
@@ -59,6 +64,22 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
         else if (arg == "--list-parameters")
         {
             options.listParameters = true;
+        }
+        else if (arg == "--list-presets")
+        {
+            options.listPresets = true;
+        }
+        else if (arg == "--preset" || arg == "--preset-file")
+        {
+            const auto value = nextValue();
+            if (! value || value->trim().isEmpty())
+                return arg + " needs a value";
+            if (options.presetName.isNotEmpty() || options.presetFile != juce::File())
+                return juce::String ("give only one of --preset and --preset-file");
+            if (arg == "--preset")
+                options.presetName = value->trim();
+            else
+                options.presetFile = fileFromArgument (*value);
         }
         else if (arg == "--set")
         {
@@ -103,7 +124,7 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
         }
     }
 
-    if (options.showHelp || options.listParameters)
+    if (options.showHelp || options.listParameters || options.listPresets)
         return std::nullopt;
 
     if (positional.size() != 2)

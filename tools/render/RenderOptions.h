@@ -17,6 +17,9 @@ struct RenderOptions
     int blockSize = 512;
     int bitDepth = 0;         // 0: as the input, where the output format allows
     bool listParameters = false;
+    bool listPresets = false;
+    juce::String presetName;   // --preset
+    juce::File presetFile;     // --preset-file
     bool showHelp = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include "HostedPlugin.h"
 #include "ParameterText.h"
+#include "PresetSource.h"
 #include "RenderOptions.h"
 
 #include <iostream>
@@ -131,6 +132,17 @@ void renderFile (const render::RenderOptions& options)
     if (outputFormat == nullptr)
         fail ("unsupported output format '" + options.output.getFileExtension() + "' (use .wav, .aif, .aiff or .flac)", 2);
 
+    // A damaged preset stops the render before anything is written.
+    std::optional<render::PresetValues> preset;
+    if (options.presetName.isNotEmpty() || options.presetFile != juce::File())
+    {
+        preset.emplace();
+        const auto error = options.presetName.isNotEmpty() ? render::findPreset (options.presetName, *preset)
+                                                           : render::readPresetFile (options.presetFile, *preset);
+        if (error)
+            fail (*error);
+    }
+
     const auto sampleRate = reader->sampleRate;
     juce::String error;
     auto plugin = render::HostedPlugin::load (options.plugin, sampleRate, options.blockSize, error);
@@ -145,6 +157,8 @@ void renderFile (const render::RenderOptions& options)
     if (! instance.setBusesLayout (layout))
         fail ("the plug-in refuses a " + channelSet.getDescription() + " layout");
 
+    if (preset)
+        render::applyPreset (*plugin, *preset);
     applySettings (*plugin, options.settings);
     prepareWithSettings (instance, sampleRate, options.blockSize, numChannels);
 
@@ -215,6 +229,12 @@ int main (int argc, char** argv)
 
     try
     {
+        if (options.listPresets)
+        {
+            std::cout << render::availablePresetKeys().joinIntoString ("\n") << std::endl;
+            return 0;
+        }
+
         if (options.listParameters)
         {
             juce::String error;
