@@ -13,6 +13,7 @@ set(TRUKO_PRODUCT_SOURCES
 
 list(APPEND TRUKO_PRODUCT_SOURCES
     state/ParameterSnapshots.cpp
+    state/SafeXml.cpp
     state/ChangeTracking.cpp
     state/PresetManager.cpp
     state/SlotStore.cpp

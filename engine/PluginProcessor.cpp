@@ -50,7 +50,8 @@ VantosTrukoAudioProcessor::VantosTrukoAudioProcessor()
     if (juce::MessageManager::existsAndIsCurrentThread())
         messageThreadId = juce::Thread::getCurrentThreadId();
 
-    lastProcessTime = lastMeterDecayTime = nowSeconds();
+    lastMeterDecayTime = nowSeconds();
+    lastProcessTime = lastMeterDecayTime;
     requestTimerRefresh();
 }
 
@@ -87,9 +88,10 @@ void VantosTrukoAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
 
     slots.seedInactiveSlot();
 
-    inputMeterLevel = outputMeterLevel = 0.0f;
-    inputMeterPeak = outputMeterPeak = 0.0f;
-    lastProcessTime = lastMeterDecayTime = nowSeconds();
+    for (auto* meterValue : { &inputMeterLevel, &outputMeterLevel, &inputMeterPeak, &outputMeterPeak })
+        meterValue->store (0.0f);
+    lastMeterDecayTime = nowSeconds();
+    lastProcessTime = lastMeterDecayTime;
 
     const auto pollSamples = std::round (0.05 * sampleRate);
     transportPollInterval = (std::isfinite (pollSamples) && pollSamples >= 1.0) ? std::max (64, (int) pollSamples) : 64;
@@ -151,13 +153,26 @@ float VantosTrukoAudioProcessor::inputMeterValue (const juce::AudioBuffer<float>
     return truko::blockPeak (buffer, numChannels, numSamples) * std::pow (10.0f, gainDb / 20.0f);
 }
 
+namespace
+{
+void updateAtomicMeter (std::atomic<float>& heldPeak, std::atomic<float>& position, float value,
+                        double sampleRate, int numSamples)
+{
+    auto peak = heldPeak.load (std::memory_order_relaxed);
+    float level = 0.0f;
+    truko::updateMeter (peak, level, value, sampleRate, numSamples);
+    heldPeak.store (peak, std::memory_order_relaxed);
+    position.store (level, std::memory_order_relaxed);
+}
+} // namespace
+
 void VantosTrukoAudioProcessor::updateMeters (float inputValue, const juce::AudioBuffer<float>& output,
                                               int numChannels, int numSamples)
 {
     const auto sampleRate = effectiveSampleRate();
-    truko::updateMeter (inputMeterPeak, inputMeterLevel, inputValue, sampleRate, numSamples);
-    truko::updateMeter (outputMeterPeak, outputMeterLevel, truko::blockPeak (output, numChannels, numSamples),
-                        sampleRate, numSamples);
+    updateAtomicMeter (inputMeterPeak, inputMeterLevel, inputValue, sampleRate, numSamples);
+    updateAtomicMeter (outputMeterPeak, outputMeterLevel, truko::blockPeak (output, numChannels, numSamples),
+                       sampleRate, numSamples);
 }
 
 void VantosTrukoAudioProcessor::pollHostTransport (int numSamples)
@@ -177,18 +192,18 @@ void VantosTrukoAudioProcessor::pollHostTransport (int numSamples)
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
             running = position->getIsPlaying() || position->getIsRecording();
-    hostTransportRunning = running;
+    hostTransportRunning.store (running, std::memory_order_relaxed);
 }
 
 void VantosTrukoAudioProcessor::finishBlock()
 {
-    if (inputMeterPeak > 1.0e-5f || outputMeterPeak > 1.0e-5f)
+    if (inputMeterPeak.load (std::memory_order_relaxed) > 1.0e-5f || outputMeterPeak.load (std::memory_order_relaxed) > 1.0e-5f)
     {
         bool expected = false;
         if (metersAwake.compare_exchange_strong (expected, true))
             requestTimerRefresh();
     }
-    lastProcessTime = nowSeconds();
+    lastProcessTime.store (nowSeconds(), std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -258,7 +273,7 @@ void VantosTrukoAudioProcessor::timerCallback()
 
 void VantosTrukoAudioProcessor::decayMeters (double now)
 {
-    const auto sinceLastBlock = now - lastProcessTime;
+    const auto sinceLastBlock = now - lastProcessTime.load();
     if (sinceLastBlock >= 0.2)
         hostTransportRunning = false;
 
@@ -273,18 +288,22 @@ void VantosTrukoAudioProcessor::decayMeters (double now)
     dt = juce::jlimit (0.0, 0.15, dt);
 
     const auto factor = (float) std::exp (-dt / 0.15);
-    inputMeterPeak *= factor;
-    outputMeterPeak *= factor;
-    inputMeterLevel = truko::meterPositionForPeak (inputMeterPeak);
-    outputMeterLevel = truko::meterPositionForPeak (outputMeterPeak);
+    const auto inPeak = inputMeterPeak.load() * factor;
+    const auto outPeak = outputMeterPeak.load() * factor;
 
-    if (inputMeterPeak < 1.0e-5f && outputMeterPeak < 1.0e-5f)
+    if (inPeak < 1.0e-5f && outPeak < 1.0e-5f)
     {
-        inputMeterPeak = outputMeterPeak = 0.0f;
-        inputMeterLevel = outputMeterLevel = 0.0f;
+        for (auto* meterValue : { &inputMeterLevel, &outputMeterLevel, &inputMeterPeak, &outputMeterPeak })
+            meterValue->store (0.0f);
         metersAwake = false;
         requestTimerRefresh();
+        return;
     }
+
+    inputMeterPeak = inPeak;
+    outputMeterPeak = outPeak;
+    inputMeterLevel = truko::meterPositionForPeak (inPeak);
+    outputMeterLevel = truko::meterPositionForPeak (outPeak);
 }
 
 //==============================================================================

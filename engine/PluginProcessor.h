@@ -41,9 +41,9 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Meters (positions 0 … 1) and the host transport, read by the editor.
-    float getInputMeterLevel() const noexcept { return inputMeterLevel; }
-    float getOutputMeterLevel() const noexcept { return outputMeterLevel; }
-    bool isHostTransportRunning() const noexcept { return hostTransportRunning; }
+    float getInputMeterLevel() const noexcept { return inputMeterLevel.load (std::memory_order_relaxed); }
+    float getOutputMeterLevel() const noexcept { return outputMeterLevel.load (std::memory_order_relaxed); }
+    bool isHostTransportRunning() const noexcept { return hostTransportRunning.load (std::memory_order_relaxed); }
 
     // Callable from any thread; coalesced into one message-thread update.
     void notifyStateChanged (int changeBits);
@@ -102,13 +102,14 @@ private:
 
     truko::SignalChain chain;
 
-    // Meters and transport: plain values, written by the audio thread while audio flows and by
-    // the timer once it has stopped; the editor may read a value one block old.
-    float inputMeterLevel = 0.0f, outputMeterLevel = 0.0f;
-    float inputMeterPeak = 0.0f, outputMeterPeak = 0.0f;
-    double lastProcessTime = 0.0, lastMeterDecayTime = 0.0;
+    // Meters and transport: written by the audio thread while audio flows and by the timer
+    // once it has stopped; readers may see a value one block old (relaxed atomics).
+    std::atomic<float> inputMeterLevel { 0.0f }, outputMeterLevel { 0.0f };
+    std::atomic<float> inputMeterPeak { 0.0f }, outputMeterPeak { 0.0f };
+    std::atomic<double> lastProcessTime { 0.0 };
+    double lastMeterDecayTime = 0.0;
     std::atomic<bool> metersAwake { false };
-    bool hostTransportRunning = false;
+    std::atomic<bool> hostTransportRunning { false };
     int transportPollInterval = 0, transportPollCountdown = 0;
 
     std::atomic<juce::Thread::ThreadID> messageThreadId { nullptr };

@@ -1,6 +1,7 @@
 #include "state/ParameterSnapshots.h"
 
 #include "engine/Parameters.h"
+#include "state/SafeXml.h"
 
 namespace truko
 {
@@ -87,14 +88,18 @@ void resetTreeToDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeSt
 
 void keepMissingParameters (const juce::ValueTree& current, juce::ValueTree& tree)
 {
-    for (const auto& child : current)
+    const auto findParam = [] (const juce::ValueTree& t, const juce::String& id)
     {
-        if (! child.hasType (paramType))
-            continue;
-        const auto id = child.getProperty (idProperty).toString();
-        if (! tree.getChildWithProperty (idProperty, id).isValid())
-            tree.appendChild (child.createCopy(), nullptr);
-    }
+        for (const auto& child : t)
+            if (child.hasType (paramType) && child.getProperty (idProperty).toString() == id)
+                return child;
+        return juce::ValueTree();
+    };
+
+    for (const auto& id : allParameterIds())
+        if (! findParam (tree, id).isValid())
+            if (const auto live = findParam (current, id); live.isValid())
+                tree.appendChild (live.createCopy(), nullptr);
 }
 
 void writeSnapshot (const juce::ValueTree& tree, juce::MemoryBlock& out)
@@ -109,7 +114,7 @@ juce::ValueTree readSnapshot (const juce::MemoryBlock& snapshot, const juce::Ide
     if (snapshot.isEmpty() || snapshot.getSize() > maxSnapshotBytes)
         return {};
 
-    auto xml = juce::AudioProcessor::getXmlFromBinary (snapshot.getData(), (int) snapshot.getSize());
+    auto xml = readXmlFromBinary (snapshot.getData(), (int) snapshot.getSize());
     if (xml == nullptr)
         return {};
 

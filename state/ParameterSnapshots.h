@@ -15,9 +15,9 @@ void removeParameterChildren (juce::ValueTree& tree, const juce::String& id);
 bool carryParameter (const juce::ValueTree& from, juce::ValueTree& to, const juce::String& id);
 void resetTreeToDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 
-// Appends a copy of every "PARAM" of `current` that `tree` lacks, so that replacing the live
-// state with `tree` keeps those parameters where they are (the framework would otherwise
-// put them back to their defaults).
+// For each of the plug-in's parameters that `tree` has no "PARAM" for, appends a copy of the
+// one in `current`, so that replacing the live state with `tree` keeps that parameter where
+// it is (the framework would otherwise put it back to its default).
 void keepMissingParameters (const juce::ValueTree& current, juce::ValueTree& tree);
 
 // Tree ↔ snapshot. A snapshot is read back only when it is 1 byte to 1 MiB long, holds a

@@ -2,6 +2,7 @@
 
 #include "engine/Parameters.h"
 #include "state/ParameterSnapshots.h"
+#include "state/SafeXml.h"
 
 #include <TrukoResources.h>
 
@@ -182,7 +183,7 @@ void PresetManager::loadPresetFile (const juce::File& file)
     if (onBeforePresetLoad)
         onBeforePresetLoad (60);
 
-    auto xml = juce::XmlDocument::parse (file);
+    auto xml = readXmlFile (file);
     if (xml == nullptr)
         return;
 

@@ -2,6 +2,7 @@
 
 #include "state/ParameterSnapshots.h"
 #include "state/PresetManager.h"
+#include "state/SafeXml.h"
 
 namespace truko::SavedState
 {
@@ -96,7 +97,7 @@ bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool
     if (data == nullptr || sizeInBytes < 1 || sizeInBytes > maxBlockBytes)
         return false;
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (rootTag))
         return false;
 
@@ -142,7 +143,13 @@ bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool
         }
     }
     if (applied < 0)
+    {
+        // Nothing could be applied: the live values stay, and so does the active slot, which
+        // keeps tracking changes against a baseline of those values.
+        slots.ensureSlotBaseline (slots.activeSlot());
+        slots.recomputeDirtyMask (slots.activeSlot());
         return true;
+    }
 
     slots.setActiveSlotRaw (applied);
     slots.ensureSlotBaseline (applied);

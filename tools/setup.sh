@@ -11,6 +11,7 @@ packages=(
   libxcomposite-dev libxrender-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest
+  clang libclang-rt-dev
   xvfb xauth sox
 )
 

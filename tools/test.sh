@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds everything and runs the whole test suite.
+# Sets up a fresh Debian machine, builds everything and runs the whole test suite:
+# the sanitizer runs first, then every CTest test (its summary closes the output).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TRUKO_BUILD_DIR:-$root/build}"
 
 bash "$root/tools/setup.sh"
 bash "$root/tools/build.sh"
+bash "$root/tools/sanitizers.sh" --fuzz-seconds "${TRUKO_FUZZ_SECONDS:-30}"
 
 # GUI tests need a display: run the suite under a virtual X server.
 cd "$build"

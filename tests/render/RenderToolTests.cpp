@@ -197,9 +197,9 @@ TEST_F (RenderToolTest, DamagedPresetFilesGiveOneLineNamingTheFile)
     ASSERT_TRUE (existing.replaceWithText ("precious"));
 
     struct Case { const char* content; const char* message; };
-    const Case cases[] = { { "garbage", "not an XML document" }, { "<TRUKOStateV1/>", "not a TRUKO preset" },
+    const Case cases[] = { { "garbage", "not a readable XML document" }, { "<TRUKOStateV1/>", "not a TRUKO preset" },
                            { "<TRUKOParamsV1><PARAM id=\"trukoDrive\" value=\"loud\"/></TRUKOParamsV1>", "is not a number" },
-                           { "", "not an XML document" } };
+                           { "", "not a readable XML document" } };
     for (const auto& c : cases)
     {
         const auto preset = folder.getChildFile ("damaged.kel");

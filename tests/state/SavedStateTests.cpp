@@ -1,5 +1,6 @@
 #include "StateTestHelpers.h"
 
+#include "state/SafeXml.h"
 #include "state/SavedState.h"
 
 using namespace trukotest;
@@ -232,4 +233,60 @@ TEST (SavedState, BrokenBlocksChangeNothing)
     Processor p;
     p.setStateInformation (nullptr, 100);
     EXPECT_TRUE (p.isStateA());
+}
+
+TEST (SavedState, WhenNeitherSlotAppliesTheActiveSlotStillTracksChanges)
+{
+    Processor source;
+    auto xml = stateXml (saveState (source));
+    for (auto* tag : { "STATE_A", "STATE_B" })
+    {
+        xml->getChildByName (tag)->deleteAllTextElements();
+        xml->getChildByName (tag)->addTextElement ("0.");
+    }
+    xml->getChildByName ("PRESET_META")->getChildByName ("SLOT_A")->setAttribute ("baselineValid", "0");
+
+    Processor p;
+    setPlain (p, "trukoDrive", 3.0f);
+    restore (p, blockOf (*xml));
+    EXPECT_FLOAT_EQ (getPlain (p, "trukoDrive"), 3.0f);
+    EXPECT_TRUE (p.getSlots().isBaselineValid (0));
+    setPlain (p, "trukoDrive", 4.0f);
+    EXPECT_TRUE (p.getSlots().isSlotDirty (0));
+}
+
+TEST (SavedState, RestoringItsOwnStateChangesNothing)
+{
+    for (bool prepared : { false, true })
+    {
+        Processor p;
+        if (prepared)
+            p.prepareToPlay (44100.0, 512);
+        const auto first = saveState (p);
+        restore (p, first);
+        const auto second = saveState (p);
+        EXPECT_EQ (second, first) << prepared << "\n" << stateXml (first)->toString() << "\n" << stateXml (second)->toString();
+    }
+}
+
+TEST (SavedState, MalformedTextIsRefusedBeforeTheXmlParserSeesIt)
+{
+    // A lead byte promising more bytes than the text has: the parser would read past the end.
+    for (const char* text : { "<?xml version=\"1.0\"?> <TRUKOStateV1 a=\"\xc9", "\xc9", "<a>\xe2\x82</a>", "<a b=\"\xff\"/>" })
+    {
+        juce::MemoryBlock block;
+        const auto length = (juce::uint32) std::strlen (text);
+        block.append ("VC2!", 4);
+        const auto le = juce::ByteOrder::swapIfBigEndian (length);
+        block.append (&le, 4);
+        block.append (text, length);
+        block.append ("", 1);
+
+        Processor p;
+        setPlain (p, "trukoDrive", 6.0f);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (getPlain (p, "trukoDrive"), 6.0f);
+        EXPECT_EQ (truko::readXmlFromBinary (block.getData(), (int) block.getSize()), nullptr);
+    }
+    EXPECT_NE (truko::readXmlText ("\xef\xbb\xbf<a/>", 7), nullptr);
 }

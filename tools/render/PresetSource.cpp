@@ -2,6 +2,7 @@
 
 #include "engine/Parameters.h"
 #include "state/PresetManager.h"
+#include "state/SafeXml.h"
 
 namespace render
 {
@@ -9,11 +10,11 @@ namespace
 {
 juce::File presetRoot() { return truko::PresetManager::presetRootFor ("TRUKO"); }
 
-std::optional<juce::String> readPresetText (const juce::String& text, const juce::String& description, PresetValues& out)
+std::optional<juce::String> readPresetText (const void* data, size_t size, const juce::String& description, PresetValues& out)
 {
-    const auto xml = juce::XmlDocument::parse (text);
+    const auto xml = truko::readXmlText (data, size);
     if (xml == nullptr)
-        return "cannot read preset " + description + ": not an XML document";
+        return "cannot read preset " + description + ": not a readable XML document";
 
     const auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid() || ! tree.hasType (truko::parameterTreeType))
@@ -70,7 +71,9 @@ std::optional<juce::String> readPresetFile (const juce::File& file, PresetValues
         return "preset file not found: " + file.getFullPathName();
     if (file.getSize() > 1024 * 1024)
         return "cannot read preset file " + file.getFullPathName() + ": too large";
-    return readPresetText (file.loadFileAsString(), "file " + file.getFullPathName(), out);
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return readPresetText (bytes.getData(), bytes.getSize(), "file " + file.getFullPathName(), out);
 }
 
 std::optional<juce::String> findPreset (const juce::String& keyOrName, PresetValues& out)
@@ -87,7 +90,7 @@ std::optional<juce::String> findPreset (const juce::String& keyOrName, PresetVal
     const auto name = keyOrName.fromLastOccurrenceOf ("/", false, false).trim();
     for (const auto& preset : truko::embeddedFactoryPresets())
         if (preset.fileName.equalsIgnoreCase (name + ".kel") && ! keyOrName.startsWithIgnoreCase ("User/"))
-            return readPresetText (juce::String::fromUTF8 (preset.data, preset.size), "Factory/" + name, out);
+            return readPresetText (preset.data, (size_t) preset.size, "Factory/" + name, out);
 
     return "no preset named '" + keyOrName + "' (see --list-presets)";
 }

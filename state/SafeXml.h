@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace truko
+{
+// XML readers for outside data (saved states, preset files). JUCE's parser walks UTF-8 by
+// its lead bytes and can read past the end of malformed text, so the text is checked to be
+// well-formed UTF-8 first; anything else reads as nothing.
+
+// The document in JUCE's binary XML container ("VC2!", length, UTF-8 text), as
+// AudioProcessor::getXmlFromBinary reads it.
+std::unique_ptr<juce::XmlElement> readXmlFromBinary (const void* data, int sizeInBytes);
+
+// A whole XML text (a preset file's bytes); a UTF-8 byte-order mark is allowed.
+std::unique_ptr<juce::XmlElement> readXmlText (const void* data, size_t sizeInBytes);
+std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::int64 maxBytes = 1024 * 1024);
+} // namespace truko

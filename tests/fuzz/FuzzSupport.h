@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/PluginProcessor.h"
+
+#include <cstdlib>
+
+// One processor for the whole fuzzing run, in a home folder of its own. It and JUCE stay up
+// until the process ends (libFuzzer exits without unwinding them in order).
+inline VantosTrukoAudioProcessor& fuzzProcessor()
+{
+    static auto* juceInit = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceInit);
+    static const auto home = []
+    {
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("truko-fuzz-home", "", false);
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        return folder;
+    }();
+    juce::ignoreUnused (home);
+    static auto* processor = new VantosTrukoAudioProcessor();
+    return *processor;
+}

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The sanitizer runs, each in a build folder of its own (clang):
+#  - ThreadSanitizer over the state tests (automation racing slot operations among them);
+#  - the fuzz targets (AddressSanitizer, UBSan, libFuzzer) for a bounded time each, starting
+#    from the corpus kept in tests/fuzz/corpus (new finds go to a scratch copy; run with
+#    --keep-corpus to merge them back into the repository's corpus).
+# Usage: tools/sanitizers.sh [--fuzz-seconds N] [--keep-corpus]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+fuzz_seconds=30
+keep_corpus=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --fuzz-seconds) fuzz_seconds="$2"; shift 2 ;;
+    --keep-corpus) keep_corpus=1; shift ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRUKO_BUILD_LV2=OFF -DTRUKO_BUILD_STANDALONE=OFF
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+
+echo "== ThreadSanitizer: state tests"
+cmake -S "$root" -B "$root/build-tsan" "${common[@]}" -DTRUKO_SANITIZER=thread > /dev/null
+cmake --build "$root/build-tsan" --target truko_state_tests -j"$(nproc)"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp" \
+    "$root/build-tsan/tests/truko_state_tests" --gtest_brief=1
+
+echo "== Fuzzing: ${fuzz_seconds}s per target"
+cmake -S "$root" -B "$root/build-fuzz" "${common[@]}" -DTRUKO_SANITIZER=fuzz -DTRUKO_BUILD_TESTS=OFF > /dev/null
+cmake --build "$root/build-fuzz" --target fuzz_saved_state fuzz_preset_file -j"$(nproc)"
+for target in saved_state preset_file; do
+  scratch="$(mktemp -d)"
+  cp -r "$root/tests/fuzz/corpus/$target/." "$scratch/"
+  ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
+      "$root/build-fuzz/fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
+      -artifact_prefix="$root/build-fuzz/fuzz/crash-$target-" "$scratch" 2>&1 | tail -n 3
+  if [ "$keep_corpus" = 1 ]; then
+    "$root/build-fuzz/fuzz/fuzz_$target" -merge=1 "$root/tests/fuzz/corpus/$target" "$scratch" > /dev/null 2>&1
+  fi
+  rm -rf "$scratch"
+done
+echo "== Sanitizer runs passed"
