@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstring>
+
 namespace truko
 {
 namespace
@@ -23,6 +25,126 @@ namespace
         }
         return true;
     }
+
+    bool isNameChar (char c)
+    {
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == ':' || c == '.' || c == '-'
+               || (unsigned char) c >= 0x80;
+    }
+
+    // A plain, linear check that the text is simple well-formed XML: a declaration, comments,
+    // elements with quoted attributes, text. JUCE's parser can loop for ever on some broken
+    // documents, so it only ever sees text that passes this.
+    bool isSimpleWellFormedXml (const char* text, size_t length)
+    {
+        size_t i = 0;
+        std::vector<std::pair<size_t, size_t>> open; // name start, name length
+        bool sawElement = false;
+
+        const auto startsWith = [&] (const char* s)
+        {
+            const auto n = std::strlen (s);
+            return i + n <= length && std::memcmp (text + i, s, n) == 0;
+        };
+        const auto skipPast = [&] (const char* s)
+        {
+            const auto n = std::strlen (s);
+            for (; i + n <= length; ++i)
+                if (std::memcmp (text + i, s, n) == 0)
+                {
+                    i += n;
+                    return true;
+                }
+            return false;
+        };
+        const auto skipSpace = [&] { while (i < length && juce::CharacterFunctions::isWhitespace (text[i])) ++i; };
+        const auto readName = [&] () -> size_t
+        {
+            const auto start = i;
+            if (i >= length || juce::CharacterFunctions::isDigit (text[i]) || text[i] == '-' || text[i] == '.')
+                return 0;
+            while (i < length && isNameChar (text[i]))
+                ++i;
+            return i - start;
+        };
+
+        while (i < length)
+        {
+            if (text[i] != '<')
+            {
+                if (open.empty() && ! juce::CharacterFunctions::isWhitespace (text[i]))
+                    return false; // text outside the root element
+                ++i;
+                continue;
+            }
+
+            if (startsWith ("<?"))      { i += 2; if (! skipPast ("?>")) return false; continue; }
+            if (startsWith ("<!--"))    { i += 4; if (! skipPast ("-->")) return false; continue; }
+            if (startsWith ("<!"))      return false;
+
+            if (startsWith ("</"))
+            {
+                i += 2;
+                const auto start = i;
+                const auto n = readName();
+                skipSpace();
+                if (n == 0 || i >= length || text[i] != '>' || open.empty())
+                    return false;
+                const auto [openStart, openLength] = open.back();
+                if (openLength != n || std::memcmp (text + openStart, text + start, n) != 0)
+                    return false;
+                open.pop_back();
+                ++i;
+                continue;
+            }
+
+            ++i; // '<'
+            if (! open.empty() || ! sawElement)
+                sawElement = true;
+            else
+                return false; // a second root element
+            const auto start = i;
+            const auto n = readName();
+            if (n == 0)
+                return false;
+
+            for (;;)
+            {
+                skipSpace();
+                if (startsWith ("/>")) { i += 2; break; }
+                if (i < length && text[i] == '>')
+                {
+                    ++i;
+                    if (open.size() >= 64)
+                        return false;
+                    open.emplace_back (start, n);
+                    break;
+                }
+                if (readName() == 0)
+                    return false;
+                skipSpace();
+                if (i >= length || text[i] != '=')
+                    return false;
+                ++i;
+                skipSpace();
+                if (i >= length || (text[i] != '"' && text[i] != '\''))
+                    return false;
+                const auto quote = text[i++];
+                while (i < length && text[i] != quote)
+                    if (text[i++] == '<')
+                        return false;
+                if (i >= length)
+                    return false;
+                ++i;
+            }
+        }
+        return sawElement && open.empty();
+    }
+
+    bool isReadableXml (const char* text, size_t length)
+    {
+        return isWellFormedUtf8 (text, length) && isSimpleWellFormedXml (text, length);
+    }
 }
 
 std::unique_ptr<juce::XmlElement> readXmlFromBinary (const void* data, int sizeInBytes)
@@ -42,7 +164,7 @@ std::unique_ptr<juce::XmlElement> readXmlFromBinary (const void* data, int sizeI
     const auto* text = bytes + 8;
     // JUCE reads up to the first zero byte within that length.
     const auto end = std::find (text, text + textLength, '\0');
-    if (! isWellFormedUtf8 (text, (size_t) (end - text)))
+    if (! isReadableXml (text, (size_t) (end - text)))
         return nullptr;
 
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
@@ -59,7 +181,7 @@ std::unique_ptr<juce::XmlElement> readXmlText (const void* data, size_t sizeInBy
 
     const auto end = std::find (text, text + sizeInBytes, '\0');
     const auto length = (size_t) (end - text);
-    if (length == 0 || ! isWellFormedUtf8 (text, length))
+    if (length == 0 || ! isReadableXml (text, length))
         return nullptr;
 
     return juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) length));

@@ -5,8 +5,10 @@
 namespace truko
 {
 // XML readers for outside data (saved states, preset files). JUCE's parser walks UTF-8 by
-// its lead bytes and can read past the end of malformed text, so the text is checked to be
-// well-formed UTF-8 first; anything else reads as nothing.
+// its lead bytes and can read past the end of malformed text, and it can loop for ever on
+// some broken documents; so the text is first checked to be well-formed UTF-8 and simple
+// well-formed XML (declaration, comments, elements, quoted attributes, text). Anything else
+// reads as nothing.
 
 // The document in JUCE's binary XML container ("VC2!", length, UTF-8 text), as
 // AudioProcessor::getXmlFromBinary reads it.

@@ -290,3 +290,24 @@ TEST (SavedState, MalformedTextIsRefusedBeforeTheXmlParserSeesIt)
     }
     EXPECT_NE (truko::readXmlText ("\xef\xbb\xbf<a/>", 7), nullptr);
 }
+
+TEST (SafeXml, OnlySimpleWellFormedDocumentsReachTheParser)
+{
+    struct Case { const char* text; bool readable; };
+    const Case cases[] = {
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<A x=\"1\">\r\n  <B y='2'/>\r\n</A>\r\n", true },
+        { "<!-- note --><A/>", true },
+        { "<A>text &amp; more</A>", true },
+        { "<A><B></A></B>", false },
+        { "<A>", false },
+        { "<A x=\"1></A>", false },
+        { "<A x=1/>", false },
+        { "<A/><B/>", false },
+        { "junk<A/>", false },
+        { "<?xml version=\"1.0\"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<T a=\"1\">\r\n <P/> <TR  <PAR>", false },
+        { "<!DOCTYPE A><A/>", false },
+        { "<A x=\"<\"/>", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (truko::readXmlText (c.text, std::strlen (c.text)) != nullptr, c.readable) << c.text;
+}
