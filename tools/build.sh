@@ -2,6 +2,8 @@
 # Configures and builds everything (plug-ins, render tool, tests, benchmark) in ./build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# Let ccache reuse objects between clones of the repository in other folders.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 build="${TRUKO_BUILD_DIR:-$root/build}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release

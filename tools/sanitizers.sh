@@ -7,6 +7,8 @@
 # Usage: tools/sanitizers.sh [--fuzz-seconds N] [--keep-corpus]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# Let ccache reuse objects between clones of the repository in other folders.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 fuzz_seconds=30
 keep_corpus=0
 while [ $# -gt 0 ]; do
