@@ -9,6 +9,9 @@ set(TRUKO_PRODUCT_SOURCES
     engine/SignalChain.cpp
     engine/PluginProcessor.cpp
     editor/PluginEditor.cpp
+    editor/Fonts.cpp
+    editor/LookAndFeels.cpp
+    editor/Controls.cpp
 )
 
 list(APPEND TRUKO_PRODUCT_SOURCES
@@ -22,3 +25,5 @@ list(APPEND TRUKO_PRODUCT_SOURCES
 
 # Factory presets (and later pictures and fonts) compiled into the module.
 file(GLOB TRUKO_FACTORY_PRESETS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/resources/presets/*.kel")
+file(GLOB TRUKO_IMAGES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/resources/images/*.png")
+file(GLOB TRUKO_FONTS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts/*.ttf")

@@ -2,10 +2,18 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/Controls.h"
+#include "editor/LookAndFeels.h"
+
 class VantosTrukoAudioProcessor;
 
-// The plug-in window: a fixed 512 × 528 editor.
+// The plug-in window: a fixed 512 × 528 picture of the pedal with live controls on top.
+// Parameter-bound controls use the framework's attachments; everything else is pulled from
+// the processor by one 16 ms timer.
 class VantosTrukoAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                        public juce::Button::Listener,
+                                        public juce::ChangeListener,
+                                        public juce::AudioProcessorValueTreeState::Listener,
                                         private juce::Timer
 {
 public:
@@ -17,12 +25,65 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override { visibilityChanged(); }
+
+    void buttonClicked (juce::Button*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void parameterChanged (const juce::String& id, float value) override;
+
+    void setAdvancedPanelOpen (bool open);
+    void toggleInfoPanel();
+    void updateChannelModeButton();
+    void updateFilterAndPhaseButtons();
+    void updateLimiterButton();
+    void updateShortcutsButton();
+    void updatePresetDisplay();
+
+    // For tests and the snapshot tool.
+    juce::Component* findControl (const juce::String& name);
+    void runTimerTickForTests() { timerCallback(); }
 
 private:
     void timerCallback() override;
+    void syncFromProcessor();
+    void showBypass (bool bypassed);
+    void stepPreset (int direction);
+    void setupBarButton (juce::TextButton& b, const juce::String& name, juce::Component& parent);
+    void setFill (juce::TextButton& b, juce::uint32 fill, juce::uint32 text);
 
     VantosTrukoAudioProcessor& processorRef;
-    juce::GenericAudioProcessorEditor controls;
+    truko::PhatLookAndFeel phatLookAndFeel;
+    juce::Image backgroundImage, ledPicture, togglePicture, switchPicture;
+
+    std::atomic<bool> bypassChanged { true }, filterOrPhaseChanged { true }, limiterChanged { true },
+        channelModeChanged { true }, presetNamesChanged { true }, bypassValue { false };
+    bool bypassShown = false;
+    int lastStateVersion = -1, lastInputChannels = -1, lastOutputChannels = -1;
+    bool isClosing = false;
+
+    juce::ImageComponent ledImage;
+    truko::InteractiveSlider driveKnob, levelKnob;
+    truko::IOVerticalSlider inputSlider { "IN" }, outputSlider { "OUT" };
+    truko::SimpleLevelMeter inputMeter, outputMeter;
+    truko::ToggleImageButton modeSwitch, bypassSwitch;
+
+    juce::TextButton presetButton, prevPresetButton, nextPresetButton, slotAButton, slotBButton, advancedButton;
+    truko::InfoPanel infoPanel, advancedPanel;
+    juce::TextButton channelModeButton, limiterModeButton, phaseButton, filterPlacementButton;
+    juce::Slider msDelayControl { juce::Slider::LinearBar, juce::Slider::TextBoxLeft };
+    truko::InteractiveSlider hpfKnob, mixKnob, lpfKnob;
+    juce::Label knobNames[3], versionLabel;
+    juce::TextButton manualButton, websiteButton, shortcutsButton, infoToggle;
+    truko::KelVOXHitboxLNF hitboxLookAndFeel;
+    juce::Component bypassOverlay;
+    juce::ComponentAnimator panelAnimator;
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantosTrukoAudioProcessorEditor)
 };

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace truko
+{
+// Montserrat everywhere unless a font asks for Jost.
+class KelGlobalLNF : public juce::LookAndFeel_V4
+{
+public:
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+};
+
+// The editor's look-and-feel: Montserrat, and the big knobs as a rotating indicator picture.
+class PhatLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    PhatLookAndFeel();
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,
+                           float startAngle, float endAngle, juce::Slider&) override;
+
+private:
+    juce::Image indicator;
+};
+
+// The advanced panel's small knobs: a light disc with a dark dot.
+class KelVOXWhiteSmallKnobVectorLNF : public juce::LookAndFeel_V4
+{
+public:
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,
+                           float startAngle, float endAngle, juce::Slider&) override;
+    static KelVOXWhiteSmallKnobVectorLNF& shared();
+};
+
+// The invisible logo button: a soft dark fill while hovered, no text.
+class KelVOXHitboxLNF : public juce::LookAndFeel_V4
+{
+public:
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted, bool down) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override {}
+};
+
+// Loads one of the editor's pictures from the module's resources (through the image cache).
+juce::Image editorImage (const char* resourceName);
+} // namespace truko
