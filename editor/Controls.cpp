@@ -20,16 +20,40 @@ void InteractiveSlider::mouseDrag (const juce::MouseEvent& e)
 }
 
 //==============================================================================
+namespace
+{
+    float smoothstep (float t) { return (3.0f - 2.0f * t) * t * t; }
+    float elapsedFraction (juce::uint32 start, float duration)
+    {
+        return juce::jlimit (0.0f, 1.0f, (float) (juce::Time::getMillisecondCounter() - start) / duration);
+    }
+
+    // "-0.0 dB" reads "0.0 dB": a minus sign before a number whose digits are all zero goes.
+    juce::String withoutMinusZero (const juce::String& text)
+    {
+        const auto trimmed = text.trimStart();
+        if (! trimmed.startsWithChar ('-'))
+            return text;
+        const auto digits = trimmed.retainCharacters ("0123456789");
+        return digits.isNotEmpty() && digits.containsOnly ("0") ? trimmed.substring (1) : text;
+    }
+}
+
 IOVerticalSlider::IOVerticalSlider (const juce::String& text) : caption (text)
 {
     setLookAndFeel (&lnf);
     setSliderStyle (juce::Slider::LinearVertical);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     setWantsKeyboardFocus (false);
+    setSliderSnapsToMousePosition (true);
     onValueChange = [this] { repaint(); };
 }
 
-IOVerticalSlider::~IOVerticalSlider() { setLookAndFeel (nullptr); }
+IOVerticalSlider::~IOVerticalSlider()
+{
+    stopTimer();
+    setLookAndFeel (nullptr);
+}
 
 int IOVerticalSlider::trackTop() const noexcept
 {
@@ -62,47 +86,129 @@ bool IOVerticalSlider::hitTest (int x, int y)
     return x >= 0 && x < getWidth() && y >= 0 && y < trackLength() + 2 * inset();
 }
 
-void IOVerticalSlider::mouseDown (const juce::MouseEvent& e)
+void IOVerticalSlider::showReadOut()
 {
     showValue = true;
-    Slider::mouseDown (e);
+    textAlpha = 1.0f;
+    stopTimer();
+    hintState = 0;
     repaint();
+}
+
+void IOVerticalSlider::mouseDown (const juce::MouseEvent& e)
+{
+    // A plain click jumps to the mouse; with Shift the drag is relative.
+    setSliderSnapsToMousePosition (! e.mods.isShiftDown());
+    setMouseDragSensitivity (e.mods.isShiftDown() ? 4000 : 500);
+    Slider::mouseDown (e);
+    showReadOut();
 }
 
 void IOVerticalSlider::mouseDrag (const juce::MouseEvent& e)
 {
     setMouseDragSensitivity (e.mods.isShiftDown() ? 4000 : 500);
-    Slider::mouseDrag (e);
+    if (isEnabled())
+        Slider::mouseDrag (e);
+    showReadOut();
 }
 
 void IOVerticalSlider::mouseUp (const juce::MouseEvent& e)
 {
     Slider::mouseUp (e);
-    showValue = false;
+    setSliderSnapsToMousePosition (true);
+    hintState = 1;
+    hintStart = juce::Time::getMillisecondCounter();
+    startTimer (16);
+}
+
+void IOVerticalSlider::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (hintState == 1)
+    {
+        if (now - hintStart >= 1500)
+        {
+            hintState = 2;
+            hintStart = now;
+        }
+        return;
+    }
+
+    const auto t = elapsedFraction (hintStart, 250.0f);
+    if (hintState == 2)
+    {
+        textAlpha = 1.0f - t;
+        if (t >= 1.0f)
+        {
+            showValue = false;
+            hintState = 3;
+            hintStart = now;
+        }
+    }
+    else if (hintState == 3)
+    {
+        textAlpha = t;
+        if (t >= 1.0f)
+        {
+            stopTimer();
+            hintState = 0;
+        }
+    }
     repaint();
+}
+
+juce::String IOVerticalSlider::shownText() const
+{
+    return showValue ? withoutMinusZero (const_cast<IOVerticalSlider*> (this)->getTextFromValue (getValue())) : caption;
 }
 
 void IOVerticalSlider::paint (juce::Graphics& g)
 {
+    const auto w = getWidth();
+    const auto T = (float) thumbSize;
     const auto top = (float) trackTop();
     const auto length = (float) trackLength();
-    const auto proportion = (float) valueToProportionOfLength (getValue());
-    const auto y = top + length * (1.0f - proportion);
-    const auto r = (float) thumbSize * 0.5f + 2.0f;
+    const auto range = getRange();
+    const auto p = range.getLength() > 0.0 ? (float) juce::jlimit (0.0, 1.0, (getValue() - range.getStart()) / range.getLength()) : 0.0f;
+
+    const auto D = 1.5f * T;
+    const auto y0 = top + length - p * length - D * 0.5f;
+    const auto cx = (float) (w / 2);
+    const auto x0 = cx - D * 0.5f;
+    const auto shadowW = 1.35f * D, shadowH = 0.45f * D;
+
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (0, 0, w, juce::roundToInt (y0 + D * 0.5f));
+        const juce::Rectangle<float> e (cx - shadowW * 0.5f, y0 - 0.8f * shadowH, shadowW, shadowH);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x0D000000), 0.0f, e.getBottom(),
+                                                 juce::Colours::transparentBlack, 0.0f, e.getY(), false));
+        g.fillEllipse (e);
+    }
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        const auto centre = juce::roundToInt (y0 + D * 0.5f);
+        g.reduceClipRegion (0, centre, w, getHeight() - centre);
+        const juce::Rectangle<float> e (cx - shadowW * 0.5f, y0 + D - 0.2f * shadowH, shadowW, shadowH);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x66000000), 0.0f, e.getY(),
+                                                 juce::Colours::transparentBlack, 0.0f, e.getBottom(), false));
+        g.fillEllipse (e);
+    }
 
     g.setColour (juce::Colours::white);
-    g.fillEllipse ((float) getWidth() * 0.5f - r, y - r, 2.0f * r, 2.0f * r);
+    g.fillEllipse (x0, y0, D, D);
 
     static const auto font = montserratMedium (18.0f);
+    const auto textArea = std::min (60, getHeight());
+    const auto trackRegion = getHeight() - textArea;
     g.setFont (font);
-    const auto value = getValue();
-    const auto text = showValue ? juce::String (std::abs (value) < 0.005 ? 0.0 : value, 1) + " dB" : caption;
-    g.drawFittedText (text, 0, (int) (top + length) + 2 * inset() + 2, getWidth(), 24, juce::Justification::centred, 1);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) juce::roundToInt (juce::jlimit (0.0f, 1.0f, textAlpha) * 255.0f)));
+    g.drawText (shownText(), (w - 60) / 2, (textArea - 60) / 2 - thumbSize + trackRegion, 60, 60,
+                juce::Justification::centred, false);
 }
 
 //==============================================================================
-ToggleImageButton::ToggleImageButton (const juce::String& name, juce::Image on, juce::Image off, bool whilePressed)
-    : juce::Button (name), onImage (std::move (on)), offImage (std::move (off)), onlyWhilePressed (whilePressed)
+ToggleImageButton::ToggleImageButton (const juce::String& name) : juce::Button (name)
 {
     setClickingTogglesState (true);
     setWantsKeyboardFocus (false);
@@ -110,9 +216,136 @@ ToggleImageButton::ToggleImageButton (const juce::String& name, juce::Image on, 
 
 void ToggleImageButton::paintButton (juce::Graphics& g, bool, bool down)
 {
-    const auto& image = onlyWhilePressed ? (down ? offImage : juce::Image()) : (getToggleState() ? onImage : offImage);
-    if (image.isValid())
-        g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    if (drawOnlyWhilePressed && ! down)
+        return;
+
+    const auto on = getToggleState();
+    auto picture = on ? onImage : offImage;
+    if (! picture.isValid())
+    {
+        if (noFallbackImage)
+            return;
+        picture = on ? offImage : onImage;
+        if (! picture.isValid())
+            return;
+    }
+
+    g.setOpacity (down ? 0.85f : 1.0f);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (picture, getLocalBounds().toFloat(), juce::RectanglePlacement::fillDestination);
+
+    const auto& text = on ? onCaption : offCaption;
+    if (text.isNotEmpty())
+    {
+        static const auto font = montserratMedium (12.0f);
+        g.setOpacity (1.0f);
+        g.setColour (juce::Colours::white);
+        g.setFont (font);
+        g.drawText (text, getLocalBounds(), juce::Justification::centred, false);
+    }
+}
+
+//==============================================================================
+KelVOXPanelToggleHitboxButton::KelVOXPanelToggleHitboxButton()
+{
+    setName ("kelVOXPanelToggleHitbox");
+}
+
+void KelVOXPanelToggleHitboxButton::mouseEnter (const juce::MouseEvent& e) { TextButton::mouseEnter (e); animateTowards (1.0f); }
+void KelVOXPanelToggleHitboxButton::mouseExit (const juce::MouseEvent& e) { TextButton::mouseExit (e); animateTowards (0.0f); }
+void KelVOXPanelToggleHitboxButton::mouseDown (const juce::MouseEvent& e) { TextButton::mouseDown (e); animateTowards (1.0f); }
+void KelVOXPanelToggleHitboxButton::mouseUp (const juce::MouseEvent& e) { TextButton::mouseUp (e); }
+
+void KelVOXPanelToggleHitboxButton::animateTowards (float target)
+{
+    hoverFrom = hover;
+    hoverTo = juce::jlimit (0.0f, 1.0f, target);
+    hoverStart = juce::Time::getMillisecondCounter();
+    startTimer (16);
+}
+
+void KelVOXPanelToggleHitboxButton::timerCallback()
+{
+    const auto t = elapsedFraction (hoverStart, 150.0f);
+    hover = hoverFrom + (hoverTo - hoverFrom) * smoothstep (t);
+    if (t >= 1.0f)
+        stopTimer();
+    repaint();
+}
+
+//==============================================================================
+SmallKnobLabelController::SmallKnobLabelController (juce::Slider& k, juce::Label& n, juce::Label& v,
+                                                    const juce::String& name, Kind kindIn)
+    : knob (k), nameLabel (n), valueLabel (v), kind (kindIn)
+{
+    nameLabel.setText (name, juce::dontSendNotification);
+    nameLabel.setAlpha (1.0f);
+    valueLabel.setAlpha (0.0f);
+    nameLabel.setVisible (true);
+    valueLabel.setVisible (true);
+}
+
+SmallKnobLabelController::~SmallKnobLabelController() { stopTimer(); }
+
+juce::String SmallKnobLabelController::valueText() const
+{
+    const auto v = knob.getValue();
+    const auto n = juce::roundToInt (v);
+    if (kind == percent)
+        return juce::String (n) + "%";
+    if (knob.textFromValueFunction)
+    {
+        const auto t = knob.textFromValueFunction (v).trim();
+        if (t.equalsIgnoreCase ("off"))
+            return "OFF";
+        return t.endsWithIgnoreCase ("hz") ? t : t + "Hz";
+    }
+    return juce::String (n) + "Hz";
+}
+
+void SmallKnobLabelController::dragStarted()
+{
+    ++dragCount;
+    valueLabel.setText (valueText(), juce::dontSendNotification);
+    fadeTo (true);
+}
+
+void SmallKnobLabelController::valueChanged()
+{
+    valueLabel.setText (valueText(), juce::dontSendNotification);
+}
+
+void SmallKnobLabelController::dragEnded()
+{
+    valueChanged();
+    const auto n = dragCount.load();
+    juce::WeakReference<SmallKnobLabelController> weak (this);
+    juce::Timer::callAfterDelay (650, [weak, n]
+    {
+        if (auto* self = weak.get())
+            if (self->dragCount.load() == n)
+                self->fadeTo (false);
+    });
+}
+
+void SmallKnobLabelController::fadeTo (bool towardsValue)
+{
+    nameFrom = nameLabel.getAlpha();
+    valueFrom = valueLabel.getAlpha();
+    nameTo = towardsValue ? 0.0f : 1.0f;
+    valueTo = towardsValue ? 1.0f : 0.0f;
+    fadeStart = juce::Time::getMillisecondCounter();
+    startTimer (16);
+}
+
+void SmallKnobLabelController::timerCallback()
+{
+    const auto t = elapsedFraction (fadeStart, 150.0f);
+    const auto e = smoothstep (t);
+    nameLabel.setAlpha (nameFrom + (nameTo - nameFrom) * e);
+    valueLabel.setAlpha (valueFrom + (valueTo - valueFrom) * e);
+    if (t >= 1.0f)
+        stopTimer();
 }
 
 //==============================================================================

@@ -17,8 +17,9 @@ public:
 };
 
 // The input/output gain slider: a round white thumb over the level meter, and a caption
-// ("IN"/"OUT") that shows the value while the slider is being used.
-class IOVerticalSlider : public juce::Slider
+// ("IN"/"OUT") that shows the value while the slider is used and for 1.5 s after.
+class IOVerticalSlider : public juce::Slider,
+                         private juce::Timer
 {
 public:
     explicit IOVerticalSlider (const juce::String& caption);
@@ -34,9 +35,16 @@ public:
     int trackTop() const noexcept;
     int trackLength() const noexcept;
 
+    // What the text area shows: the caption, or the value with a minus zero made plain.
+    juce::String shownText() const;
+    float getTextAlpha() const noexcept { return textAlpha; }
     bool isShowingValue() const noexcept { return showValue; }
+    int getHintState() const noexcept { return hintState; }
 
 private:
+    void timerCallback() override;
+    void showReadOut();
+
     struct IoInteractionLnf : juce::LookAndFeel_V4
     {
         int getSliderThumbRadius (juce::Slider&) override;
@@ -46,19 +54,76 @@ private:
     juce::String caption;
     int thumbSize = 16;
     bool showValue = false;
+    float textAlpha = 1.0f;
+    int hintState = 0;   // 0 idle, 1 holding, 2 fading out, 3 fading in
+    juce::uint32 hintStart = 0;
 };
 
-// A switch drawn as a picture: the off picture while off, the on picture while on, or (for
-// the footswitch) the picture only while the mouse holds it down.
+// A switch drawn as pictures: the on or off picture by the toggle state, optionally only
+// while the mouse holds it down (the footswitch).
 class ToggleImageButton : public juce::Button
 {
 public:
-    ToggleImageButton (const juce::String& name, juce::Image onImage, juce::Image offImage, bool drawOnlyWhilePressed);
+    explicit ToggleImageButton (const juce::String& name);
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
-private:
     juce::Image onImage, offImage;
-    bool onlyWhilePressed;
+    juce::String onCaption, offCaption;
+    bool drawOnlyWhilePressed = false;
+    bool noFallbackImage = false;
+};
+
+// The invisible button over the maker's logo, with a soft highlight that eases in and out.
+class KelVOXPanelToggleHitboxButton : public juce::TextButton,
+                                      private juce::Timer
+{
+public:
+    KelVOXPanelToggleHitboxButton();
+    ~KelVOXPanelToggleHitboxButton() override { stopTimer(); }
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    float getHover() const noexcept { return hover; }
+
+private:
+    void animateTowards (float target);
+    void timerCallback() override;
+
+    float hover = 0.0f, hoverFrom = 0.0f, hoverTo = 0.0f;
+    juce::uint32 hoverStart = 0;
+};
+
+// Swaps a small knob's name label for its value while the knob is dragged, and back 650 ms
+// after the last drag ends, with 150 ms cross-fades.
+class SmallKnobLabelController : private juce::Timer
+{
+public:
+    enum Kind { frequency = 0, percent = 1 };
+
+    SmallKnobLabelController (juce::Slider& knob, juce::Label& nameLabel, juce::Label& valueLabel,
+                              const juce::String& name, Kind kind);
+    ~SmallKnobLabelController() override;
+
+    void dragStarted();
+    void valueChanged();
+    void dragEnded();
+    juce::String valueText() const;
+
+private:
+    void fadeTo (bool towardsValue);
+    void timerCallback() override;
+
+    juce::Slider& knob;
+    juce::Label& nameLabel;
+    juce::Label& valueLabel;
+    Kind kind;
+    std::atomic<int> dragCount { 0 };
+    float nameFrom = 1.0f, valueFrom = 0.0f, nameTo = 1.0f, valueTo = 0.0f;
+    juce::uint32 fadeStart = 0;
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SmallKnobLabelController)
 };
 
 // A level meter (0 … 1 positions from the processor), drawn as a bar behind the slider track.

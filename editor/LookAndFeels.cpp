@@ -1,5 +1,6 @@
 #include "editor/LookAndFeels.h"
 
+#include "editor/Controls.h"
 #include "editor/Fonts.h"
 
 #include <TrukoResources.h>
@@ -63,12 +64,14 @@ KelVOXWhiteSmallKnobVectorLNF& KelVOXWhiteSmallKnobVectorLNF::shared()
     return instance;
 }
 
-void KelVOXHitboxLNF::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted, bool)
+void KelVOXHitboxLNF::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted, bool down)
 {
-    if (highlighted)
-    {
-        g.setColour (juce::Colour (0xFF1C1C1C).withAlpha (0.8f));
-        g.fillRoundedRectangle (b.getLocalBounds().toFloat(), 8.0f);
-    }
+    float amount = (highlighted || down) ? 1.0f : 0.0f;
+    if (auto* hitbox = dynamic_cast<KelVOXPanelToggleHitboxButton*> (&b))
+        amount = hitbox->getHover();
+    if (amount <= 0.001f)
+        return;
+    g.setColour (juce::Colour (0xFF1C1C1C).withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt (0.8f * amount * 255.0f))));
+    g.fillRoundedRectangle (b.getLocalBounds().toFloat(), 12.0f);
 }
 } // namespace truko

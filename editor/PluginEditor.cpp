@@ -26,9 +26,7 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
       backgroundImage (editorImage ("VANTOS_BG_png")),
       ledPicture (editorImage ("ELE_VANTOS_OD_LED_png")),
       togglePicture (editorImage ("KON_VANTOS_CMP_TOGGLE_png")),
-      switchPicture (editorImage ("KON_VANTOS_OD_SWITCH_png")),
-      modeSwitch ("trukoSwitch", {}, switchPicture, false),
-      bypassSwitch ("bypassOn", togglePicture, togglePicture, true)
+      switchPicture (editorImage ("KON_VANTOS_OD_SWITCH_png"))
 {
     setLookAndFeel (&phatLookAndFeel);
     processorRef.addChangeListener (this);
@@ -65,6 +63,13 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
     ledImage.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (ledImage);
 
+    // The mode lever is drawn down for TRUKO and not at all for TRUKONE (the background shows
+    // it up); the footswitch shows pressed only while held.
+    modeSwitch.offImage = switchPicture;
+    modeSwitch.noFallbackImage = true;
+    bypassSwitch.onImage = togglePicture;
+    bypassSwitch.offImage = togglePicture;
+    bypassSwitch.drawOnlyWhilePressed = true;
     addAndMakeVisible (modeSwitch);
     addAndMakeVisible (bypassSwitch);
     attachButton (modeSwitch, ParamIDs::trukoSwitch);
@@ -76,7 +81,9 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
         panel->setOpaque (false);
     }
 
-    infoToggle.setName ("kelVOXPanelToggleHitbox");
+    for (auto id : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
+                     juce::TextButton::textColourOffId, juce::TextButton::textColourOnId })
+        infoToggle.setColour (id, juce::Colours::transparentBlack);
     infoToggle.setLookAndFeel (&hitboxLookAndFeel);
     infoToggle.setWantsKeyboardFocus (false);
     infoToggle.onClick = [this] { toggleInfoPanel(); };
@@ -102,18 +109,31 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
 
     const char* knobIds[] = { ParamIDs::hpfHz, ParamIDs::globalMix, ParamIDs::lpfHz };
     const char* knobNamesText[] = { "hpf", "mix", "lpf" };
+    const char* suffixes[] = { "Hz", "%", "Hz" };
     truko::InteractiveSlider* smallKnobs[] = { &hpfKnob, &mixKnob, &lpfKnob };
+    static const auto labelFont = montserratMedium (16.0f);
+    for (auto& label : knobLabels)
+    {
+        label.setFont (labelFont);
+        label.setColour (juce::Label::textColourId, juce::Colours::white);
+        label.setJustificationType (juce::Justification::centred);
+        label.setInterceptsMouseClicks (false, false);
+        advancedPanel.addAndMakeVisible (label);
+    }
     for (int i = 0; i < 3; ++i)
     {
-        smallKnobs[i]->setLookAndFeel (&KelVOXWhiteSmallKnobVectorLNF::shared());
-        advancedPanel.addAndMakeVisible (*smallKnobs[i]);
-        attachSlider (*smallKnobs[i], knobIds[i]);
-        knobNames[i].setText (knobNamesText[i], juce::dontSendNotification);
-        knobNames[i].setFont (montserratMedium (16.0f));
-        knobNames[i].setColour (juce::Label::textColourId, juce::Colours::white);
-        knobNames[i].setJustificationType (juce::Justification::centred);
-        knobNames[i].setInterceptsMouseClicks (false, false);
-        advancedPanel.addAndMakeVisible (knobNames[i]);
+        auto& knob = *smallKnobs[i];
+        knob.setLookAndFeel (&KelVOXWhiteSmallKnobVectorLNF::shared());
+        knob.setTextValueSuffix (suffixes[i]);
+        advancedPanel.addAndMakeVisible (knob);
+        attachSlider (knob, knobIds[i]);
+        auto& controller = labelControllers[i];
+        controller = std::make_unique<SmallKnobLabelController> (knob, knobLabels[2 * i], knobLabels[2 * i + 1], knobNamesText[i],
+                                                                 i == 1 ? SmallKnobLabelController::percent
+                                                                        : SmallKnobLabelController::frequency);
+        knob.onDragStart = [c = controller.get()] { c->dragStarted(); };
+        knob.onValueChange = [c = controller.get()] { c->valueChanged(); };
+        knob.onDragEnd = [c = controller.get()] { c->dragEnded(); };
     }
     versionLabel.setText ("TRUKO v" JucePlugin_VersionString, juce::dontSendNotification);
     versionLabel.setFont (montserratBold (16.0f));
@@ -137,6 +157,9 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
     for (auto* id : listenedIds)
         apvts.addParameterListener (id, this);
 
+    outsideClickListener = std::make_unique<OutsideClickListener> (*this);
+    addMouseListener (outsideClickListener.get(), true);
+
     bypassValue = parameterValue (processorRef, ParamIDs::bypassOn) > 0.5f;
     showBypass (bypassValue.load());
     updateLimiterButton();
@@ -150,7 +173,13 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
 VantosTrukoAudioProcessorEditor::~VantosTrukoAudioProcessorEditor()
 {
     isClosing = true;
+    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    if (onMessageThread)
+        removeMouseListener (outsideClickListener.get());
+    outsideClickListener.reset();
     stopTimer();
+    for (auto* knob : { &hpfKnob, &mixKnob, &lpfKnob })
+        knob->onDragStart = knob->onValueChange = knob->onDragEnd = nullptr;
     panelAnimator.cancelAllAnimations (true);
     sliderAttachments.clear();
     buttonAttachments.clear();
@@ -224,8 +253,8 @@ void VantosTrukoAudioProcessorEditor::resized()
     hpfKnob.setBounds (16, 200, 64, 64);
     mixKnob.setBounds (88, 200, 64, 64);
     lpfKnob.setBounds (160, 200, 64, 64);
-    for (int i = 0; i < 3; ++i)
-        knobNames[i].setBounds (16 + 72 * i, 272, 64, 16);
+    for (int i = 0; i < 6; ++i)
+        knobLabels[i].setBounds (16 + 72 * (i / 2), 272, 64, 16);
     versionLabel.setBounds (16, 304, 208, 16);
     bypassOverlay.setBounds (0, 64, getWidth(), std::max (0, getHeight() - 64));
 
@@ -233,15 +262,58 @@ void VantosTrukoAudioProcessorEditor::resized()
     outputMeter.toBehind (&outputSlider);
 }
 
-void VantosTrukoAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+void VantosTrukoAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
 {
     if (! hasKeyboardFocus (true))
         grabKeyboardFocus();
+}
 
-    // A click anywhere outside the info panel and the logo closes the panel.
-    if (infoPanel.isVisible() && e.eventComponent == this
-        && ! infoPanel.getBounds().contains (e.getPosition()) && ! infoToggle.getBounds().contains (e.getPosition()))
-        toggleInfoPanel();
+void VantosTrukoAudioProcessorEditor::closeInfoPanelOnOutsideClick (const juce::MouseEvent& e)
+{
+    if (isClosing || ! infoPanel.isVisible())
+        return;
+    const auto position = e.getEventRelativeTo (this).getPosition();
+    if (infoPanel.getBounds().contains (position) || infoToggle.getBounds().contains (position))
+        return;
+    if (infoPanel.isShowing())
+        panelAnimator.fadeOut (&infoPanel, 200);
+    infoPanel.setVisible (false);
+}
+
+void VantosTrukoAudioProcessorEditor::handleCommandMessage (int commandId)
+{
+    if (isClosing)
+        return;
+
+    auto toggleParameter = [this] (const char* id, bool fromAbove)
+    {
+        auto* param = processorRef.parameters.getParameter (id);
+        if (param == nullptr)
+            return;
+        const auto value = param->getValue();
+        param->beginChangeGesture();
+        param->setValueNotifyingHost (fromAbove ? (value > 0.5f ? 0.0f : 1.0f) : (value < 0.5f ? 1.0f : 0.0f));
+        param->endChangeGesture();
+    };
+
+    switch (commandId)
+    {
+        case toggleAdvancedPanelCommand:
+            advancedButton.setToggleState (! advancedButton.getToggleState(), juce::dontSendNotification);
+            setAdvancedPanelOpen (advancedButton.getToggleState());
+            break;
+        case switchSlotCommand:
+            processorRef.isStateA() ? processorRef.switchToSlotB() : processorRef.switchToSlotA();
+            break;
+        case toggleBypassCommand: toggleParameter (ParamIDs::bypassOn, false); break;
+        case copySlotCommand:
+            processorRef.copySlot (processorRef.getSlots().activeSlot(), 1 - processorRef.getSlots().activeSlot());
+            break;
+        case toggleModeCommand: toggleParameter (ParamIDs::trukoSwitch, true); break;
+        case nextPresetCommand: stepPreset (1); break;
+        case previousPresetCommand: stepPreset (-1); break;
+        default: break;
+    }
 }
 
 void VantosTrukoAudioProcessorEditor::visibilityChanged()
@@ -507,7 +579,8 @@ juce::Component* VantosTrukoAudioProcessorEditor::findControl (const juce::Strin
         { "channelModeButton", &channelModeButton }, { "limiterModeButton", &limiterModeButton },
         { "phaseButton", &phaseButton }, { "msDelayControl", &msDelayControl }, { "filterPlacementButton", &filterPlacementButton },
         { "hpfKnob", &hpfKnob }, { "mixKnob", &mixKnob }, { "lpfKnob", &lpfKnob }, { "versionLabel", &versionLabel },
-        { "bypassOverlay", &bypassOverlay },
+        { "bypassOverlay", &bypassOverlay }, { "hpfName", &knobLabels[0] }, { "hpfValue", &knobLabels[1] },
+        { "mixName", &knobLabels[2] }, { "mixValue", &knobLabels[3] },
     };
     for (auto [n, c] : controls)
         if (name == n)

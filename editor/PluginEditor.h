@@ -26,6 +26,22 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
+    void handleCommandMessage (int commandId) override;
+
+    // Editor commands (the keyboard shortcuts issue them).
+    enum Command
+    {
+        toggleAdvancedPanelCommand = 65233,
+        switchSlotCommand = 65234,
+        toggleBypassCommand = 65235,
+        copySlotCommand = 65236,
+        toggleModeCommand = 65237,
+        openPresetBrowserCommand = 65242,
+        nextPresetCommand = 65243,
+        previousPresetCommand = 65244
+    };
+
+    void closeInfoPanelOnOutsideClick (const juce::MouseEvent& e);
     void visibilityChanged() override;
     void parentHierarchyChanged() override { visibilityChanged(); }
 
@@ -67,15 +83,30 @@ private:
     truko::InteractiveSlider driveKnob, levelKnob;
     truko::IOVerticalSlider inputSlider { "IN" }, outputSlider { "OUT" };
     truko::SimpleLevelMeter inputMeter, outputMeter;
-    truko::ToggleImageButton modeSwitch, bypassSwitch;
+    truko::ToggleImageButton modeSwitch { "trukoSwitch" }, bypassSwitch { "bypassOn" };
 
     juce::TextButton presetButton, prevPresetButton, nextPresetButton, slotAButton, slotBButton, advancedButton;
     truko::InfoPanel infoPanel, advancedPanel;
     juce::TextButton channelModeButton, limiterModeButton, phaseButton, filterPlacementButton;
     juce::Slider msDelayControl { juce::Slider::LinearBar, juce::Slider::TextBoxLeft };
     truko::InteractiveSlider hpfKnob, mixKnob, lpfKnob;
-    juce::Label knobNames[3], versionLabel;
-    juce::TextButton manualButton, websiteButton, shortcutsButton, infoToggle;
+    juce::Label knobLabels[6], versionLabel;   // name, value for hpf, mix, lpf
+    std::unique_ptr<truko::SmallKnobLabelController> labelControllers[3];
+    juce::TextButton manualButton, websiteButton, shortcutsButton;
+    truko::KelVOXPanelToggleHitboxButton infoToggle;
+
+    // Closes the info panel on any mouse-down outside it (registered for all children).
+    struct OutsideClickListener : juce::MouseListener
+    {
+        explicit OutsideClickListener (VantosTrukoAudioProcessorEditor& e) : editor (&e) {}
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            if (auto* ed = editor.getComponent())
+                static_cast<VantosTrukoAudioProcessorEditor*> (ed)->closeInfoPanelOnOutsideClick (e);
+        }
+        juce::Component::SafePointer<juce::Component> editor;
+    };
+    std::unique_ptr<OutsideClickListener> outsideClickListener;
     truko::KelVOXHitboxLNF hitboxLookAndFeel;
     juce::Component bypassOverlay;
     juce::ComponentAnimator panelAnimator;

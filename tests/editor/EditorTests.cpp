@@ -168,3 +168,150 @@ TEST (EditorLifetime, OpeningAndClosingWhileAudioRuns)
     running = false;
     audio.join();
 }
+
+namespace
+{
+juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods,
+                             juce::Point<float> downPosition, int clicks = 1, bool dragged = false)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source, position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downPosition, now,
+                             clicks, dragged);
+}
+
+// Presses at `from`, drags to `to` and releases, with the given modifiers.
+void drag (juce::Component& c, juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {})
+{
+    const auto down = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+    c.mouseDown (mouseEvent (c, from, down, from));
+    c.mouseDrag (mouseEvent (c, to, down, from, 1, true));
+    c.mouseUp (mouseEvent (c, to, mods, from, 1, true));
+}
+} // namespace
+
+TEST_F (EditorFixture, ShiftMakesKnobDragsEightTimesFiner)
+{
+    auto& drive = dynamic_cast<juce::Slider&> (control ("driveKnob"));
+    drive.setValue (5.0);
+    drag (drive, { 40, 40 }, { 40, 10 });                  // 30 px up: 30/500 of the range
+    EXPECT_NEAR (drive.getValue(), 5.0 + 10.0 * 30.0 / 500.0, 1.0e-3);
+
+    drive.setValue (5.0);
+    drag (drive, { 40, 40 }, { 40, 10 }, juce::ModifierKeys::shiftModifier);
+    EXPECT_NEAR (drive.getValue(), 5.0 + 10.0 * 30.0 / 4000.0, 0.01); // the slider keeps two decimals
+}
+
+TEST_F (EditorFixture, DoubleClickOrAltClickReturnsToTheDefault)
+{
+    auto& level = dynamic_cast<juce::Slider&> (control ("levelKnob"));
+    level.setValue (9.0);
+    level.mouseDoubleClick (mouseEvent (level, { 40, 40 }, juce::ModifierKeys::leftButtonModifier, { 40, 40 }, 2));
+    EXPECT_NEAR (getPlain (processor, "trukoLevel"), 0.0f, 1.0e-4f);
+
+    level.setValue (-9.0);
+    const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier);
+    level.mouseDown (mouseEvent (level, { 40, 40 }, alt, { 40, 40 }));
+    level.mouseUp (mouseEvent (level, { 40, 40 }, juce::ModifierKeys::altModifier, { 40, 40 }));
+    EXPECT_NEAR (getPlain (processor, "trukoLevel"), 0.0f, 1.0e-4f);
+}
+
+TEST_F (EditorFixture, GainSliderJumpsToAClickButShiftDragsRelatively)
+{
+    auto& in = dynamic_cast<truko::IOVerticalSlider&> (control ("inputSlider"));
+    in.setValue (0.0);
+    const auto atTop = juce::Point<float> (30.0f, (float) in.trackTop());
+    drag (in, atTop, atTop);
+    EXPECT_NEAR (in.getValue(), 30.0, 0.5);
+    EXPECT_TRUE (in.isShowingValue());
+
+    in.setValue (0.0);
+    const auto low = juce::Point<float> (30.0f, (float) (in.trackTop() + in.trackLength()));
+    in.mouseDown (mouseEvent (in, low, juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier), low));
+    EXPECT_NEAR (in.getValue(), 0.0, 1.0e-6); // Shift: no jump
+    in.mouseUp (mouseEvent (in, low, juce::ModifierKeys::shiftModifier, low));
+}
+
+TEST_F (EditorFixture, GainReadOutDropsTheMinusOfMinusZeroAndFadesBack)
+{
+    auto& in = dynamic_cast<truko::IOVerticalSlider&> (control ("inputSlider"));
+    EXPECT_EQ (in.shownText(), "IN");
+    const juce::Point<float> p (30.0f, 100.0f);
+    in.mouseDown (mouseEvent (in, p, juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier), p));
+    in.setValue (-0.001);
+    EXPECT_EQ (in.shownText(), "0.00");
+    in.setValue (-0.5);
+    EXPECT_EQ (in.shownText(), "-0.50");
+    in.mouseUp (mouseEvent (in, p, {}, p));
+
+    EXPECT_EQ (in.getHintState(), 1);
+    pumpMessages (1200);
+    EXPECT_TRUE (in.isShowingValue());  // held for 1.5 s
+    pumpMessages (800);
+    EXPECT_FALSE (in.isShowingValue());  // then faded out and the caption back
+    pumpMessages (300);
+    EXPECT_EQ (in.getHintState(), 0);
+    EXPECT_FLOAT_EQ (in.getTextAlpha(), 1.0f);
+}
+
+TEST_F (EditorFixture, SmallKnobShowsItsValueWhileDraggedAndForABitAfter)
+{
+    auto& mix = dynamic_cast<juce::Slider&> (control ("mixKnob"));
+    auto& name = control ("mixName");
+    auto& value = dynamic_cast<juce::Label&> (control ("mixValue"));
+
+    mix.onDragStart();
+    mix.setValue (42.0, juce::sendNotificationSync);
+    EXPECT_EQ (value.getText(), "42%");
+    pumpMessages (250);
+    EXPECT_FLOAT_EQ (value.getAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ (name.getAlpha(), 0.0f);
+
+    mix.onDragEnd();
+    pumpMessages (300);
+    // A second drag before the 650 ms are up keeps the value shown 650 ms past its own end.
+    mix.onDragStart();
+    mix.onDragEnd();
+    pumpMessages (500);
+    EXPECT_FLOAT_EQ (value.getAlpha(), 1.0f);
+    pumpMessages (450);
+    EXPECT_FLOAT_EQ (name.getAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ (value.getAlpha(), 0.0f);
+
+    auto& hpf = dynamic_cast<juce::Slider&> (control ("hpfKnob"));
+    hpf.onDragStart();
+    EXPECT_EQ (dynamic_cast<juce::Label&> (control ("hpfValue")).getText(), "OFF");
+    hpf.setValue (120.0, juce::sendNotificationSync);
+    EXPECT_EQ (dynamic_cast<juce::Label&> (control ("hpfValue")).getText(), "120Hz");
+    hpf.onDragEnd();
+}
+
+TEST_F (EditorFixture, InfoPanelClosesOnAPressOutsideItAndTheLogo)
+{
+    editor->toggleInfoPanel();
+    ASSERT_TRUE (control ("infoPanel").isVisible());
+
+    auto& panel = control ("infoPanel");
+    editor->closeInfoPanelOnOutsideClick (mouseEvent (panel, { 20, 20 }, juce::ModifierKeys::leftButtonModifier, { 20, 20 }));
+    EXPECT_TRUE (panel.isVisible());
+    auto& logo = control ("infoToggle");
+    editor->closeInfoPanelOnOutsideClick (mouseEvent (logo, { 5, 5 }, juce::ModifierKeys::leftButtonModifier, { 5, 5 }));
+    EXPECT_TRUE (panel.isVisible());
+
+    auto& knob = control ("levelKnob");
+    editor->closeInfoPanelOnOutsideClick (mouseEvent (knob, { 5, 5 }, juce::ModifierKeys::leftButtonModifier, { 5, 5 }));
+    EXPECT_FALSE (panel.isVisible());
+}
+
+TEST_F (EditorFixture, CommandsToggleBypassModeAndTheAdvancedPanel)
+{
+    editor->handleCommandMessage (VantosTrukoAudioProcessorEditor::toggleBypassCommand);
+    EXPECT_FLOAT_EQ (getPlain (processor, "bypassOn"), 1.0f);
+    editor->handleCommandMessage (VantosTrukoAudioProcessorEditor::toggleModeCommand);
+    EXPECT_FLOAT_EQ (getPlain (processor, "trukoSwitch"), 1.0f);
+    editor->handleCommandMessage (VantosTrukoAudioProcessorEditor::toggleAdvancedPanelCommand);
+    EXPECT_TRUE (control ("advancedPanel").isVisible());
+    EXPECT_EQ (dynamic_cast<juce::TextButton&> (control ("advancedButton")).getButtonText(), "-");
+    editor->handleCommandMessage (VantosTrukoAudioProcessorEditor::switchSlotCommand);
+    EXPECT_FALSE (processor.isStateA());
+}
