@@ -377,7 +377,7 @@ void SimpleLevelMeter::paint (juce::Graphics& g)
 void InfoPanel::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat().reduced (1.0f);
-    g.setColour (juce::Colour (0xF0161618));
+    g.setColour (juce::Colour (0xFF161618));
     g.fillRoundedRectangle (bounds, 14.0f);
     g.setColour (juce::Colours::white.withAlpha (0.12f));
     g.drawRoundedRectangle (bounds, 14.0f, 1.0f);

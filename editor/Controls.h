@@ -139,6 +139,17 @@ private:
     float shown = 0.0f;
 };
 
+// A rectangle of one colour whose opacity is faded by the editor (the bypass dimmer).
+class FillOverlay : public juce::Component
+{
+public:
+    explicit FillOverlay (juce::Colour c) : colour (c) { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics& g) override { g.fillAll (colour); }
+
+private:
+    juce::Colour colour;
+};
+
 // A rounded, dark panel that holds controls (the info and the advanced panel).
 class InfoPanel : public juce::Component
 {

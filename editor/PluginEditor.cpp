@@ -151,7 +151,6 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
     advancedButton.setClickingTogglesState (true);
 
     bypassOverlay.setInterceptsMouseClicks (false, false);
-    bypassOverlay.setPaintingIsUnclipped (true);
     addChildComponent (bypassOverlay);
 
     for (auto* id : listenedIds)

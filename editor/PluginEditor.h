@@ -108,7 +108,7 @@ private:
     };
     std::unique_ptr<OutsideClickListener> outsideClickListener;
     truko::KelVOXHitboxLNF hitboxLookAndFeel;
-    juce::Component bypassOverlay;
+    truko::FillOverlay bypassOverlay { juce::Colour (0xFF000000) };
     juce::ComponentAnimator panelAnimator;
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;

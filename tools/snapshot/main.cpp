@@ -76,6 +76,21 @@ int main (int argc, char** argv)
 
         editor.toggleInfoPanel();
         save (editor, folder.getChildFile ("editor-info-panel.png"));
+        editor.toggleInfoPanel();
+
+        // Dragging: the small knob shows its value, the gain slider its read-out.
+        dynamic_cast<juce::Button*> (editor.findControl ("advancedButton"))->triggerClick();
+        pump (50);
+        auto* hpf = dynamic_cast<juce::Slider*> (editor.findControl ("hpfKnob"));
+        hpf->onDragStart();
+        hpf->setValue (250.0, juce::sendNotificationSync);
+        auto* in = dynamic_cast<juce::Slider*> (editor.findControl ("inputSlider"));
+        const juce::Point<float> p (30.0f, 60.0f);
+        const auto mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        const auto now = juce::Time::getCurrentTime();
+        in->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f,
+                                         0.0f, 0.0f, in, in, now, p, now, 1, false));
+        save (editor, folder.getChildFile ("editor-dragging.png"));
     }
     return 0;
 }
