@@ -17,6 +17,18 @@ juce::Image editorImage (const char* resourceName)
 
 juce::Typeface::Ptr KelGlobalLNF::getTypefaceForFont (const juce::Font& font) { return substituteTypeface (font); }
 
+std::shared_ptr<TransparentCalloutLookAndFeel> TransparentCalloutLookAndFeel::shared()
+{
+    static juce::SpinLock lock;
+    static std::weak_ptr<TransparentCalloutLookAndFeel> instance;
+    const juce::SpinLock::ScopedLockType scoped (lock);
+    if (auto existing = instance.lock())
+        return existing;
+    auto created = std::make_shared<TransparentCalloutLookAndFeel>();
+    instance = created;
+    return created;
+}
+
 PhatLookAndFeel::PhatLookAndFeel() : indicator (editorImage ("KON_VANTOS_OD_KNOB_png")) {}
 
 juce::Typeface::Ptr PhatLookAndFeel::getTypefaceForFont (const juce::Font& font) { return substituteTypeface (font); }

@@ -11,6 +11,17 @@ public:
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
 };
 
+// Callout boxes whose content draws its own panel: no background, no border.
+class TransparentCalloutLookAndFeel : public KelGlobalLNF
+{
+public:
+    void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image&) override {}
+    int getCallOutBoxBorderSize (const juce::CallOutBox&) override { return 0; }
+
+    // One instance shared by all editors of the process, alive while any editor holds it.
+    static std::shared_ptr<TransparentCalloutLookAndFeel> shared();
+};
+
 // The editor's look-and-feel: Montserrat, and the big knobs as a rotating indicator picture.
 class PhatLookAndFeel : public juce::LookAndFeel_V4
 {

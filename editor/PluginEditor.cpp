@@ -152,6 +152,7 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
 
     bypassOverlay.setInterceptsMouseClicks (false, false);
     addChildComponent (bypassOverlay);
+    addChildComponent (clickFlashOverlay);
 
     for (auto* id : listenedIds)
         apvts.addParameterListener (id, this);
@@ -179,7 +180,17 @@ VantosTrukoAudioProcessorEditor::~VantosTrukoAudioProcessorEditor()
     stopTimer();
     for (auto* knob : { &hpfKnob, &mixKnob, &lpfKnob })
         knob->onDragStart = knob->onValueChange = knob->onDragEnd = nullptr;
-    panelAnimator.cancelAllAnimations (true);
+    if (onMessageThread)
+    {
+        panelAnimator.cancelAllAnimations (true);
+        closeAllDialogs();
+    }
+    else
+    {
+        topDialog = nullptr;
+        dialogHosts.clear();
+        openDialogCount = 0;
+    }
     sliderAttachments.clear();
     buttonAttachments.clear();
     processorRef.removeChangeListener (this);
@@ -277,6 +288,7 @@ void VantosTrukoAudioProcessorEditor::closeInfoPanelOnOutsideClick (const juce::
     if (infoPanel.isShowing())
         panelAnimator.fadeOut (&infoPanel, 200);
     infoPanel.setVisible (false);
+    refreshZOrder();
 }
 
 void VantosTrukoAudioProcessorEditor::handleCommandMessage (int commandId)
@@ -430,6 +442,7 @@ void VantosTrukoAudioProcessorEditor::showBypass (bool bypassed)
     {
         panelAnimator.fadeOut (&bypassOverlay, 200);
     }
+    refreshZOrder();
 }
 
 void VantosTrukoAudioProcessorEditor::updateChannelModeButton()
@@ -486,10 +499,12 @@ void VantosTrukoAudioProcessorEditor::setAdvancedPanelOpen (bool open)
         advancedPanel.setAlpha (0.0f);
         advancedPanel.setVisible (true);
         panelAnimator.animateComponent (&advancedPanel, advancedPanel.getBounds(), 1.0f, 200, false, 1.0, 1.0);
+        refreshZOrder();
     }
     else if (advancedPanel.isVisible())
     {
-        panelAnimator.fadeOut (&advancedPanel, 200);
+        if (advancedPanel.isShowing())
+            panelAnimator.fadeOut (&advancedPanel, 200);
         advancedPanel.setVisible (false);
     }
 }
@@ -498,14 +513,17 @@ void VantosTrukoAudioProcessorEditor::toggleInfoPanel()
 {
     if (infoPanel.isVisible())
     {
-        panelAnimator.fadeOut (&infoPanel, 200);
+        if (infoPanel.isShowing())
+            panelAnimator.fadeOut (&infoPanel, 200);
         infoPanel.setVisible (false);
+        refreshZOrder();
         return;
     }
     infoPanel.toFront (false);
     infoPanel.setAlpha (0.0f);
     infoPanel.setVisible (true);
     panelAnimator.animateComponent (&infoPanel, infoPanel.getBounds(), 1.0f, 200, false, 1.0, 1.0);
+    refreshZOrder();
 }
 
 void VantosTrukoAudioProcessorEditor::stepPreset (int direction)
@@ -533,6 +551,9 @@ void VantosTrukoAudioProcessorEditor::stepPreset (int direction)
 
 void VantosTrukoAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
+    if (auto* text = dynamic_cast<juce::TextButton*> (button); text != nullptr && text != &presetButton && text != &infoToggle)
+        flashButton (*text, 0.4f);
+
     if (button == &slotAButton)
         processorRef.switchToSlotA();
     else if (button == &slotBButton)
@@ -563,6 +584,78 @@ void VantosTrukoAudioProcessorEditor::buttonClicked (juce::Button* button)
         }
         updateLimiterButton();
     }
+}
+
+void VantosTrukoAudioProcessorEditor::refreshZOrder()
+{
+    for (auto* c : { (juce::Component*) &advancedPanel, (juce::Component*) &infoPanel, (juce::Component*) &bypassOverlay })
+        if (c->isVisible())
+            c->toFront (false);
+    for (auto* b : { &prevPresetButton, &presetButton, &nextPresetButton, &slotAButton, &slotBButton, &advancedButton })
+        b->toFront (false);
+    infoToggle.toFront (false);
+    if (clickFlashOverlay.isVisible())
+        clickFlashOverlay.toFront (false);
+    if (auto* dialog = topDialog.getComponent())
+    {
+        dialog->setBounds (getLocalBounds());
+        dialog->toFront (true);
+        dialog->grabKeyboardFocus();
+    }
+}
+
+void VantosTrukoAudioProcessorEditor::flashButton (juce::Component& button, float strength)
+{
+    auto* parent = button.getParentComponent() != nullptr ? button.getParentComponent() : this;
+    if (clickFlashOverlay.getParentComponent() != parent)
+        parent->addChildComponent (clickFlashOverlay);
+    clickFlashOverlay.setBounds (button.getBounds());
+    clickFlashOverlay.setAlpha (juce::jlimit (0.0f, 1.0f, strength));
+    clickFlashOverlay.setVisible (true);
+    clickFlashOverlay.toFront (false);
+    panelAnimator.fadeOut (&clickFlashOverlay, 320);
+    clickFlashOverlay.setVisible (false);
+    refreshZOrder();
+}
+
+void VantosTrukoAudioProcessorEditor::showDialog (std::unique_ptr<juce::Component> host)
+{
+    if (host == nullptr)
+        return;
+    auto* raw = host.get();
+    dialogHosts.push_back (std::move (host));
+    addAndMakeVisible (raw);
+    raw->setBounds (getLocalBounds());
+    topDialog = raw;
+    ++openDialogCount;
+    refreshZOrder();
+    raw->grabKeyboardFocus();
+}
+
+void VantosTrukoAudioProcessorEditor::removeDialog (juce::Component* host)
+{
+    const auto it = std::find_if (dialogHosts.begin(), dialogHosts.end(), [host] (auto& h) { return h.get() == host; });
+    if (it == dialogHosts.end())
+        return;
+    host->setLookAndFeel (nullptr);
+    removeChildComponent (host);
+    dialogHosts.erase (it);
+    openDialogCount = std::max (0, openDialogCount.load() - 1);
+    topDialog = dialogHosts.empty() ? nullptr : dialogHosts.back().get();
+    refreshZOrder();
+}
+
+void VantosTrukoAudioProcessorEditor::closeAllDialogs()
+{
+    for (auto& host : dialogHosts)
+    {
+        host->setLookAndFeel (nullptr);
+        removeChildComponent (host.get());
+    }
+    dialogHosts.clear();
+    topDialog = nullptr;
+    openDialogCount = 0;
+    refreshZOrder();
 }
 
 juce::Component* VantosTrukoAudioProcessorEditor::findControl (const juce::String& name)

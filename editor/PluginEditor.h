@@ -57,6 +57,14 @@ public:
     void updateShortcutsButton();
     void updatePresetDisplay();
 
+    // Stacking order, click flashes and the in-window dialog layer.
+    void refreshZOrder();
+    void flashButton (juce::Component& button, float strength);
+    void showDialog (std::unique_ptr<juce::Component> host);
+    void removeDialog (juce::Component* host);
+    void closeAllDialogs();
+    int getOpenDialogCount() const noexcept { return openDialogCount.load(); }
+
     // For tests and the snapshot tool.
     juce::Component* findControl (const juce::String& name);
     void runTimerTickForTests() { timerCallback(); }
@@ -109,6 +117,11 @@ private:
     std::unique_ptr<OutsideClickListener> outsideClickListener;
     truko::KelVOXHitboxLNF hitboxLookAndFeel;
     truko::FillOverlay bypassOverlay { juce::Colour (0xFF000000) };
+    truko::FillOverlay clickFlashOverlay { juce::Colour (0xFFFFFFFF) };
+    std::vector<std::unique_ptr<juce::Component>> dialogHosts;
+    juce::Component::SafePointer<juce::Component> topDialog;
+    std::atomic<int> openDialogCount { 0 };
+    std::shared_ptr<truko::TransparentCalloutLookAndFeel> calloutLookAndFeel = truko::TransparentCalloutLookAndFeel::shared();
     juce::ComponentAnimator panelAnimator;
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;

@@ -1,5 +1,6 @@
 #include "TestHelpers.h"
 
+#include "editor/Fonts.h"
 #include "editor/PluginEditor.h"
 
 using namespace trukotest;
@@ -314,4 +315,61 @@ TEST_F (EditorFixture, CommandsToggleBypassModeAndTheAdvancedPanel)
     EXPECT_EQ (dynamic_cast<juce::TextButton&> (control ("advancedButton")).getButtonText(), "-");
     editor->handleCommandMessage (VantosTrukoAudioProcessorEditor::switchSlotCommand);
     EXPECT_FALSE (processor.isStateA());
+}
+
+TEST (LookAndFeels, MontserratUnlessTheNameSaysJost)
+{
+    truko::PhatLookAndFeel lnf;
+    const auto& t = truko::Typefaces::get();
+    ASSERT_NE (t.montserratMedium, nullptr);
+    ASSERT_NE (t.jostBlack, nullptr);
+
+    struct Case { juce::Font font; juce::Typeface* expected; };
+    juce::Font light ("Montserrat Light Italic", 12.0f, juce::Font::italic);
+    juce::Font bold ("Montserrat", 12.0f, juce::Font::bold);
+    juce::Font jost ("Jost", 12.0f, juce::Font::plain);
+    juce::Font heavyJost ("Jost Medium", 12.0f, juce::Font::bold);
+    const Case cases[] = { { juce::Font (12.0f), t.montserratMedium.get() }, { light, t.montserratLight.get() },
+                           { bold, t.montserratBold.get() }, { jost, t.jostBlack.get() }, { heavyJost, t.jostBlack.get() } };
+    for (const auto& c : cases)
+        EXPECT_EQ (lnf.getTypefaceForFont (c.font).get(), c.expected) << c.font.getTypefaceName();
+
+    EXPECT_EQ (truko::montserratBold (16.0f).getTypefacePtr().get(), t.montserratBold.get());
+}
+
+TEST (LookAndFeels, EditorsShareOneCalloutLookAndFeelWhileAnyLives)
+{
+    std::weak_ptr<truko::TransparentCalloutLookAndFeel> watched;
+    {
+        Processor a, b;
+        auto first = std::unique_ptr<juce::AudioProcessorEditor> (a.createEditor());
+        auto second = std::unique_ptr<juce::AudioProcessorEditor> (b.createEditor());
+        watched = truko::TransparentCalloutLookAndFeel::shared();
+        EXPECT_EQ (watched.use_count(), 2); // the two editors
+        first.reset();
+        EXPECT_FALSE (watched.expired());
+    }
+    EXPECT_TRUE (watched.expired());
+}
+
+TEST_F (EditorFixture, DialogLayerStacksAndClosesHosts)
+{
+    juce::Component::SafePointer<juce::Component> first, second;
+    auto a = std::make_unique<juce::Component>();
+    auto b = std::make_unique<juce::Component>();
+    first = a.get();
+    second = b.get();
+    editor->showDialog (std::move (a));
+    editor->showDialog (std::move (b));
+    EXPECT_EQ (editor->getOpenDialogCount(), 2);
+    EXPECT_EQ (second->getBounds(), editor->getLocalBounds());
+    EXPECT_EQ (editor->getIndexOfChildComponent (second.getComponent()), editor->getNumChildComponents() - 1);
+
+    editor->removeDialog (second.getComponent());
+    EXPECT_EQ (second.getComponent(), nullptr);
+    EXPECT_EQ (editor->getOpenDialogCount(), 1);
+    editor->closeAllDialogs();
+    EXPECT_EQ (first.getComponent(), nullptr);
+    EXPECT_EQ (editor->getOpenDialogCount(), 0);
+    editor->removeDialog (nullptr); // nothing happens
 }
