@@ -22,6 +22,15 @@ std::string describe (const audiothreadtrap::Counts& c)
            + std::to_string (c.systemCalls) + " system calls; first: " + (c.first != nullptr ? c.first : "-");
 }
 
+void accumulate (audiothreadtrap::Counts& total, const audiothreadtrap::Counts& c)
+{
+    total.allocations += c.allocations;
+    total.locks += c.locks;
+    total.systemCalls += c.systemCalls;
+    if (total.first == nullptr)
+        total.first = c.first;
+}
+
 struct ParameterRange
 {
     const char* id;
@@ -121,13 +130,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesLocksOrBlocks)
 
                     audiothreadtrap::begin();
                     p.processBlock (buffer, midi);
-                    const auto counts = audiothreadtrap::end();
-
-                    total.allocations += counts.allocations;
-                    total.locks += counts.locks;
-                    total.systemCalls += counts.systemCalls;
-                    if (total.first == nullptr)
-                        total.first = counts.first;
+                    accumulate (total, audiothreadtrap::end());
                 }
             });
 
@@ -172,12 +175,7 @@ TEST (RealtimeSafety, EverySettingCombinationOfTheSwitchesIsSafe)
 
                 audiothreadtrap::begin();
                 p.processBlock (buffer, midi);
-                const auto c = audiothreadtrap::end();
-                total.allocations += c.allocations;
-                total.locks += c.locks;
-                total.systemCalls += c.systemCalls;
-                if (total.first == nullptr)
-                    total.first = c.first;
+                accumulate (total, audiothreadtrap::end());
             }
         }
     });
@@ -204,12 +202,7 @@ TEST (RealtimeSafety, ChangeTrackingDuringAutomationAllocatesNothing)
                 const auto v = round % 2 == 0 ? value : value * 0.5f;
                 audiothreadtrap::begin();
                 slots.trackParameterChange (parameterId, v);
-                const auto c = audiothreadtrap::end();
-                total.allocations += c.allocations;
-                total.locks += c.locks;
-                total.systemCalls += c.systemCalls;
-                if (total.first == nullptr)
-                    total.first = c.first;
+                accumulate (total, audiothreadtrap::end());
             }
         becameDirty = slots.isSlotDirty (0);
     });
