@@ -373,3 +373,21 @@ TEST_F (EditorFixture, DialogLayerStacksAndClosesHosts)
     EXPECT_EQ (editor->getOpenDialogCount(), 0);
     editor->removeDialog (nullptr); // nothing happens
 }
+
+TEST (EditorLifetime, DestroyedOffTheMessageThread)
+{
+    Processor processor;
+    processor.prepareToPlay (44100.0, 128);
+    for (int i = 0; i < 10; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        // Some hosts let go of the editor from another thread: it drops only what it owns.
+        std::thread closer ([&] {
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+        });
+        closer.join();
+    }
+    EXPECT_EQ (processor.getActiveEditor(), nullptr);
+}
