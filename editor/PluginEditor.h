@@ -85,7 +85,7 @@ private:
         channelModeChanged { true }, presetNamesChanged { true }, bypassValue { false };
     bool bypassShown = false;
     int lastStateVersion = -1, lastInputChannels = -1, lastOutputChannels = -1;
-    bool isClosing = false;
+    std::atomic<bool> isClosing { false };
 
     juce::ImageComponent ledImage;
     truko::InteractiveSlider driveKnob, levelKnob;
