@@ -70,6 +70,10 @@ namespace
 
         while (i < length)
         {
+            // Control characters are not XML (tab, CR and LF aside).
+            if ((unsigned char) text[i] < 0x20 && text[i] != '\t' && text[i] != '\r' && text[i] != '\n')
+                return false;
+
             if (text[i] != '<')
             {
                 if (open.empty() && ! juce::CharacterFunctions::isWhitespace (text[i]))
@@ -78,7 +82,8 @@ namespace
                 continue;
             }
 
-            if (startsWith ("<?"))      { i += 2; if (! skipPast ("?>")) return false; continue; }
+            // Processing instructions (the declaration) only before the root element.
+            if (startsWith ("<?"))      { if (sawElement) return false; i += 2; if (! skipPast ("?>")) return false; continue; }
             if (startsWith ("<!--"))    { i += 4; if (! skipPast ("-->")) return false; continue; }
             if (startsWith ("<!"))      return false;
 
@@ -131,8 +136,11 @@ namespace
                     return false;
                 const auto quote = text[i++];
                 while (i < length && text[i] != quote)
-                    if (text[i++] == '<')
+                {
+                    const auto c = (unsigned char) text[i++];
+                    if (c == '<' || (c < 0x20 && c != '\t' && c != '\r' && c != '\n'))
                         return false;
+                }
                 if (i >= length)
                     return false;
                 ++i;

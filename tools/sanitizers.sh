@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The sanitizer runs, each in a build folder of its own (clang):
 #  - ThreadSanitizer over the state tests (automation racing slot operations among them);
+#  - AddressSanitizer, UBSan and LeakSanitizer over the editor tests (opening and closing the
+#    editor 200 times while audio runs among them);
 #  - the fuzz targets (AddressSanitizer, UBSan, libFuzzer) for a bounded time each, starting
 #    from the corpus kept in tests/fuzz/corpus (new finds go to a scratch copy; run with
 #    --keep-corpus to merge them back into the repository's corpus).
@@ -27,6 +29,12 @@ cmake -S "$root" -B "$root/build-tsan" "${common[@]}" -DTRUKO_SANITIZER=thread >
 cmake --build "$root/build-tsan" --target truko_state_tests -j"$(nproc)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp" \
     "$root/build-tsan/tests/truko_state_tests" --gtest_brief=1
+
+echo "== AddressSanitizer, UBSan and LeakSanitizer: editor tests"
+cmake -S "$root" -B "$root/build-asan" "${common[@]}" -DTRUKO_SANITIZER=address > /dev/null
+cmake --build "$root/build-asan" --target truko_editor_tests -j"$(nproc)"
+ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$root/build-asan/tests/truko_editor_tests" --gtest_brief=1
 
 echo "== Fuzzing: ${fuzz_seconds}s per target"
 cmake -S "$root" -B "$root/build-fuzz" "${common[@]}" -DTRUKO_SANITIZER=fuzz -DTRUKO_BUILD_TESTS=OFF > /dev/null

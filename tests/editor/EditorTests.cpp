@@ -285,6 +285,7 @@ TEST_F (EditorFixture, SmallKnobShowsItsValueWhileDraggedAndForABitAfter)
     hpf.setValue (120.0, juce::sendNotificationSync);
     EXPECT_EQ (dynamic_cast<juce::Label&> (control ("hpfValue")).getText(), "120Hz");
     hpf.onDragEnd();
+    pumpMessages (900); // let the delayed fade-back run
 }
 
 TEST_F (EditorFixture, InfoPanelClosesOnAPressOutsideItAndTheLogo)

@@ -307,6 +307,9 @@ TEST (SafeXml, OnlySimpleWellFormedDocumentsReachTheParser)
         { "<?xml version=\"1.0\"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<T a=\"1\">\r\n <P/> <TR  <PAR>", false },
         { "<!DOCTYPE A><A/>", false },
         { "<A x=\"<\"/>", false },
+        { "<A><?xml version=\"1.0\"?></A>", false },
+        { "<A b=\"x\x0ey\"/>", false },
+        { "<A>\x01</A>", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (truko::readXmlText (c.text, std::strlen (c.text)) != nullptr, c.readable) << c.text;
