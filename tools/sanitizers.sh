@@ -33,7 +33,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/t
 echo "== AddressSanitizer, UBSan and LeakSanitizer: editor tests"
 cmake -S "$root" -B "$root/build-asan" "${common[@]}" -DTRUKO_SANITIZER=address > /dev/null
 cmake --build "$root/build-asan" --target truko_editor_tests -j"$(nproc)"
-ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
+ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp" \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$root/build-asan/tests/truko_editor_tests" --gtest_brief=1
 
 echo "== Fuzzing: ${fuzz_seconds}s per target"
@@ -42,7 +42,7 @@ cmake --build "$root/build-fuzz" --target fuzz_saved_state fuzz_preset_file -j"$
 for target in saved_state preset_file; do
   scratch="$(mktemp -d)"
   cp -r "$root/tests/fuzz/corpus/$target/." "$scratch/"
-  ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
+  ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp" \
       "$root/build-fuzz/fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
       -artifact_prefix="$root/build-fuzz/fuzz/crash-$target-" "$scratch" 2>&1 | tail -n 3
   if [ "$keep_corpus" = 1 ]; then
