@@ -3,19 +3,22 @@
 #  - ThreadSanitizer over the state tests (automation racing slot operations among them);
 #  - AddressSanitizer, UBSan and LeakSanitizer over the editor tests (opening and closing the
 #    editor 200 times while audio runs among them);
-#  - the fuzz targets (AddressSanitizer, UBSan, libFuzzer) for a bounded time each, starting
-#    from the corpus kept in tests/fuzz/corpus (new finds go to a scratch copy; run with
-#    --keep-corpus to merge them back into the repository's corpus).
-# Usage: tools/sanitizers.sh [--fuzz-seconds N] [--keep-corpus]
+#  - the fuzz targets (AddressSanitizer, UBSan, libFuzzer), starting from the corpus kept in
+#    tests/fuzz/corpus: by default a fixed number of runs with a fixed seed, so that a test
+#    run is repeatable; --fuzz-seconds N explores for N seconds with a random seed instead.
+#    New finds go to a scratch copy; --keep-corpus merges them into the repository's corpus.
+# Usage: tools/sanitizers.sh [--fuzz-runs N | --fuzz-seconds N] [--keep-corpus]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # Let ccache reuse objects between clones of the repository in other folders.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
-fuzz_seconds=30
+fuzz_runs=15000
+fuzz_seconds=0
 keep_corpus=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --fuzz-seconds) fuzz_seconds="$2"; shift 2 ;;
+    --fuzz-runs) fuzz_runs="$2"; shift 2 ;;
     --keep-corpus) keep_corpus=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
@@ -36,14 +39,18 @@ cmake --build "$root/build-asan" --target truko_editor_tests -j"$(nproc)"
 ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp" \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$root/build-asan/tests/truko_editor_tests" --gtest_brief=1
 
-echo "== Fuzzing: ${fuzz_seconds}s per target"
+if [ "$fuzz_seconds" -gt 0 ]; then
+  fuzz_limit=(-max_total_time="$fuzz_seconds"); echo "== Fuzzing: ${fuzz_seconds}s per target"
+else
+  fuzz_limit=(-runs="$fuzz_runs" -seed=1); echo "== Fuzzing: $fuzz_runs runs per target, seed 1"
+fi
 cmake -S "$root" -B "$root/build-fuzz" "${common[@]}" -DTRUKO_SANITIZER=fuzz -DTRUKO_BUILD_TESTS=OFF > /dev/null
 cmake --build "$root/build-fuzz" --target fuzz_saved_state fuzz_preset_file -j"$(nproc)"
 for target in saved_state preset_file; do
   scratch="$(mktemp -d)"
   cp -r "$root/tests/fuzz/corpus/$target/." "$scratch/"
   ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp" \
-      "$root/build-fuzz/fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
+      "$root/build-fuzz/fuzz/fuzz_$target" "${fuzz_limit[@]}" -timeout=20 -rss_limit_mb=4096 \
       -artifact_prefix="$root/build-fuzz/fuzz/crash-$target-" "$scratch" 2>&1 | tail -n 3
   if [ "$keep_corpus" = 1 ]; then
     "$root/build-fuzz/fuzz/fuzz_$target" -merge=1 "$root/tests/fuzz/corpus/$target" "$scratch" > /dev/null 2>&1

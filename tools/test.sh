@@ -7,7 +7,7 @@ build="${TRUKO_BUILD_DIR:-$root/build}"
 
 bash "$root/tools/setup.sh"
 bash "$root/tools/build.sh"
-bash "$root/tools/sanitizers.sh" --fuzz-seconds "${TRUKO_FUZZ_SECONDS:-30}"
+bash "$root/tools/sanitizers.sh"
 
 # GUI tests need a display: run the suite under a virtual X server.
 cd "$build"
