@@ -86,6 +86,43 @@ void resetTreeToDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeSt
     }
 }
 
+void removeDuplicateParameters (juce::ValueTree& tree)
+{
+    juce::StringArray seen;
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        const auto child = tree.getChild (i);
+        if (! child.hasType (paramType))
+            continue;
+        const auto id = child.getProperty (idProperty).toString();
+        if (seen.contains (id))
+            tree.removeChild (i, nullptr);
+        else
+            seen.add (id);
+    }
+}
+
+void conformOutOfRangeValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto child : tree)
+    {
+        if (! child.hasType (paramType))
+            continue;
+        auto* param = parameters.getParameter (child.getProperty (idProperty).toString());
+        if (param == nullptr)
+            continue;
+
+        const auto value = (double) child.getProperty (valueProperty);
+        const auto& range = param->getNormalisableRange();
+        if (std::isfinite (value) && value >= range.start && value <= range.end)
+            continue;
+
+        const auto plain = std::isfinite (value) ? param->convertFrom0to1 (param->convertTo0to1 ((float) value))
+                                                 : param->convertFrom0to1 (param->getDefaultValue());
+        child.setProperty (valueProperty, (double) plain, nullptr);
+    }
+}
+
 void keepMissingParameters (const juce::ValueTree& current, juce::ValueTree& tree)
 {
     const auto findParam = [] (const juce::ValueTree& t, const juce::String& id)

@@ -15,6 +15,15 @@ void removeParameterChildren (juce::ValueTree& tree, const juce::String& id);
 bool carryParameter (const juce::ValueTree& from, juce::ValueTree& to, const juce::String& id);
 void resetTreeToDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 
+// Keeps only the last "PARAM" child of each id (the one the framework applies); a damaged
+// document may hold several.
+void removeDuplicateParameters (juce::ValueTree& tree);
+
+// Puts values that no parameter can hold inside their range (and non-finite ones at the
+// parameter's default), as the parameters themselves would: the framework leaves such a text
+// in the tree when the clamped value equals the current one, and it would be saved again.
+void conformOutOfRangeValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
+
 // For each of the plug-in's parameters that `tree` has no "PARAM" for, appends a copy of the
 // one in `current`, so that replacing the live state with `tree` keeps that parameter where
 // it is (the framework would otherwise put it back to its default).

@@ -192,6 +192,8 @@ void PresetManager::loadPresetFile (const juce::File& file)
         return;
 
     tree.removeProperty ("isStateA", nullptr);
+    removeDuplicateParameters (tree);
+    conformOutOfRangeValues (tree, parameters);
     keepMissingParameters (parameters.copyState(), tree);
 
     if (applyingState != nullptr)

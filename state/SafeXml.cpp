@@ -113,6 +113,7 @@ namespace
             if (n == 0)
                 return false;
 
+            std::vector<std::pair<size_t, size_t>> attributes; // an attribute may appear once per element
             for (;;)
             {
                 skipSpace();
@@ -125,8 +126,14 @@ namespace
                     open.emplace_back (start, n);
                     break;
                 }
-                if (readName() == 0)
+                const auto attributeStart = i;
+                const auto attributeLength = readName();
+                if (attributeLength == 0)
                     return false;
+                for (auto [otherStart, otherLength] : attributes)
+                    if (otherLength == attributeLength && std::memcmp (text + otherStart, text + attributeStart, attributeLength) == 0)
+                        return false;
+                attributes.emplace_back (attributeStart, attributeLength);
                 skipSpace();
                 if (i >= length || text[i] != '=')
                     return false;

@@ -307,10 +307,42 @@ TEST (SafeXml, OnlySimpleWellFormedDocumentsReachTheParser)
         { "<?xml version=\"1.0\"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<T a=\"1\">\r\n <P/> <TR  <PAR>", false },
         { "<!DOCTYPE A><A/>", false },
         { "<A x=\"<\"/>", false },
+        { "<A x=\"1\" x=\"2\"/>", false },
         { "<A><?xml version=\"1.0\"?></A>", false },
         { "<A b=\"x\x0ey\"/>", false },
         { "<A>\x01</A>", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (truko::readXmlText (c.text, std::strlen (c.text)) != nullptr, c.readable) << c.text;
+}
+
+TEST (SavedState, FilterFrequenciesRoundTripByteForByte)
+{
+    for (float hz : { 180.0f, 51.0f, 8111.0f, 1234.0f })
+    {
+        Processor source;
+        setPlain (source, "hpfHz", hz);
+        setPlain (source, "lpfHz", hz + 100.0f);
+        const auto blob = saveState (source);
+        Processor fresh;
+        restore (fresh, blob);
+        EXPECT_EQ (saveState (fresh), blob) << hz;
+        EXPECT_FLOAT_EQ (getPlain (fresh, "hpfHz"), getPlain (source, "hpfHz"));
+    }
+}
+
+TEST (SavedState, DamagedStatesSettleAfterOneRoundTrip)
+{
+    // Inputs the fuzzer found: once restored and saved, a state reads back to the same bytes.
+    const auto corpus = juce::File (TRUKO_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/saved_state");
+    for (auto* name : { "duplicate-params.bin", "malformed-utf8.bin", "both-slots.bin" })
+    {
+        juce::MemoryBlock input;
+        ASSERT_TRUE (corpus.getChildFile (name).loadFileAsData (input)) << name;
+        Processor p;
+        restore (p, input);
+        const auto first = saveState (p);
+        restore (p, first);
+        EXPECT_EQ (saveState (p), first) << name << "\n" << stateXml (first)->toString();
+    }
 }

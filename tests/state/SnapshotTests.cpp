@@ -92,6 +92,31 @@ TEST (Snapshots, ApplyKeepsTheBypassAndMissingValuesAndRefusesOtherTypes)
     EXPECT_FALSE (p.applyingState.load());
 }
 
+TEST (Snapshots, DuplicateParametersLeaveOnlyTheLastOne)
+{
+    Processor p;
+    EXPECT_TRUE (p.applyStateSnapshot (snapshotOf (paramTree ({ { "globalMix", 20.0 }, { "trukoDrive", 3.0 }, { "globalMix", 70.0 } }))));
+    EXPECT_FLOAT_EQ (getPlain (p, "globalMix"), 70.0f);
+
+    juce::MemoryBlock captured;
+    p.captureStateSnapshot (captured);
+    EXPECT_EQ (countParams (treeOf (captured), "globalMix"), 1);
+    EXPECT_DOUBLE_EQ (paramValue (treeOf (captured), "globalMix"), 70.0);
+}
+
+TEST (Snapshots, ValuesNoParameterCanHoldAreConformed)
+{
+    Processor p;
+    EXPECT_TRUE (p.applyStateSnapshot (snapshotOf (paramTree ({ { "globalMix", 20001.0 }, { "trukoDrive", -3.0 },
+                                                                { "trukoLevel", std::numeric_limits<double>::quiet_NaN() } }))));
+    juce::MemoryBlock captured;
+    p.captureStateSnapshot (captured);
+    const auto tree = treeOf (captured);
+    EXPECT_DOUBLE_EQ (paramValue (tree, "globalMix"), 100.0);
+    EXPECT_DOUBLE_EQ (paramValue (tree, "trukoDrive"), 0.0);
+    EXPECT_DOUBLE_EQ (paramValue (tree, "trukoLevel"), 0.0);
+}
+
 TEST (Snapshots, ResetTreeToDefaultsGivesEveryParameterItsDefault)
 {
     Processor p;
