@@ -24,4 +24,7 @@ void zeroNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int numSa
 
 // The largest finite |sample| over the first numChannels channels (0 for a buffer flagged clear).
 float blockPeak (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+
+// The same for a buffer already known to hold only finite samples (no second scan for them).
+float finiteBlockPeak (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 } // namespace truko

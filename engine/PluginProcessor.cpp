@@ -130,7 +130,7 @@ void VantosTrukoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
             pollHostTransport (numSamples);
 
             truko::zeroNonFinite (buffer, numChannels, numSamples);
-            const auto inputValue = inputMeterValue (buffer, numChannels, numSamples);
+            const auto inputValue = inputMeterValue (buffer, numChannels, numSamples); // finite now
 
             // While a state is being applied the audio passes untouched; the meters still move.
             if (! applyingState.load (std::memory_order_acquire))
@@ -150,7 +150,7 @@ float VantosTrukoAudioProcessor::inputMeterValue (const juce::AudioBuffer<float>
 {
     // The meter shows the level after the input gain's target, computed from the input.
     const auto gainDb = truko::ParameterSanitising::inputGainDb (rawValues[(size_t) truko::RawParam::inputGain]->load());
-    return truko::blockPeak (buffer, numChannels, numSamples) * std::pow (10.0f, gainDb / 20.0f);
+    return truko::finiteBlockPeak (buffer, numChannels, numSamples) * std::pow (10.0f, gainDb / 20.0f);
 }
 
 namespace

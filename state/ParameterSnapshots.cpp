@@ -139,6 +139,14 @@ void keepMissingParameters (const juce::ValueTree& current, juce::ValueTree& tre
                 tree.appendChild (live.createCopy(), nullptr);
 }
 
+void prepareForReplace (juce::ValueTree& tree, const juce::ValueTree& current,
+                        juce::AudioProcessorValueTreeState& parameters)
+{
+    removeDuplicateParameters (tree);
+    conformOutOfRangeValues (tree, parameters);
+    keepMissingParameters (current, tree);
+}
+
 void writeSnapshot (const juce::ValueTree& tree, juce::MemoryBlock& out)
 {
     out.reset();

@@ -24,6 +24,11 @@ void removeDuplicateParameters (juce::ValueTree& tree);
 // in the tree when the clamped value equals the current one, and it would be saved again.
 void conformOutOfRangeValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 
+// Everything a document from outside needs before it replaces the live state `current`:
+// duplicates removed, impossible values conformed, missing parameters kept as they are.
+void prepareForReplace (juce::ValueTree& tree, const juce::ValueTree& current,
+                        juce::AudioProcessorValueTreeState& parameters);
+
 // For each of the plug-in's parameters that `tree` has no "PARAM" for, appends a copy of the
 // one in `current`, so that replacing the live state with `tree` keeps that parameter where
 // it is (the framework would otherwise put it back to its default).

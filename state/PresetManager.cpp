@@ -192,9 +192,7 @@ void PresetManager::loadPresetFile (const juce::File& file)
         return;
 
     tree.removeProperty ("isStateA", nullptr);
-    removeDuplicateParameters (tree);
-    conformOutOfRangeValues (tree, parameters);
-    keepMissingParameters (parameters.copyState(), tree);
+    prepareForReplace (tree, parameters.copyState(), parameters);
 
     if (applyingState != nullptr)
         *applyingState = true;

@@ -60,9 +60,7 @@ bool SlotStore::applySnapshotTree (const juce::MemoryBlock& snapshot)
     stripSnapshotExclusions (tree);
     // The bypass belongs to the plug-in state as a whole: keep the live one.
     carryParameter (current, tree, ParamIDs::bypassOn);
-    removeDuplicateParameters (tree);
-    conformOutOfRangeValues (tree, parameters);
-    keepMissingParameters (current, tree);
+    prepareForReplace (tree, current, parameters);
     parameters.replaceState (tree);
     return true;
 }
