@@ -12,6 +12,16 @@ set(TRUKO_PRODUCT_SOURCES
     editor/Fonts.cpp
     editor/LookAndFeels.cpp
     editor/Controls.cpp
+    editor/Meters.cpp
+    editor/MsDelayForPhaseControl.cpp
+    editor/InfoKeyListener.cpp
+    presetui/BarButton.cpp
+    presetui/PanelPainter.cpp
+    presetui/KelDialog.cpp
+    presetui/PresetBrowser.cpp
+    presetui/StateMenu.cpp
+    presetui/EditorPresets.cpp
+    presetui/EditorSlots.cpp
 )
 
 list(APPEND TRUKO_PRODUCT_SOURCES

@@ -1,6 +1,7 @@
 #include "editor/Controls.h"
 
 #include "editor/Fonts.h"
+#include "presetui/PanelPainter.h"
 
 namespace truko
 {
@@ -349,37 +350,8 @@ void SmallKnobLabelController::timerCallback()
 }
 
 //==============================================================================
-void SimpleLevelMeter::update()
-{
-    const auto level = levelSource ? juce::jlimit (0.0f, 1.0f, levelSource()) : 0.0f;
-    if (std::abs (level - shown) > 0.002f)
-    {
-        shown = level;
-        repaint();
-    }
-}
-
-void SimpleLevelMeter::paint (juce::Graphics& g)
-{
-    const auto bounds = getLocalBounds().toFloat();
-    g.setColour (juce::Colour (0xFF2D2D2D));
-    g.fillRoundedRectangle (bounds, 3.0f);
-    const auto filled = bounds.withTop (bounds.getBottom() - bounds.getHeight() * shown);
-    g.setColour (juce::Colours::white);
-    g.fillRoundedRectangle (filled, 3.0f);
-    if (shown > 0.97f)
-    {
-        g.setColour (juce::Colour (0xFFC01C2C));
-        g.fillRoundedRectangle (bounds.withHeight (6.0f), 3.0f);
-    }
-}
-
 void InfoPanel::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat().reduced (1.0f);
-    g.setColour (juce::Colour (0xFF161618));
-    g.fillRoundedRectangle (bounds, 14.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.12f));
-    g.drawRoundedRectangle (bounds, 14.0f, 1.0f);
+    drawPanel (g, getLocalBounds().toFloat(), defaultPanelStyle().withCornerRadius (12.0f));
 }
 } // namespace truko

@@ -126,31 +126,25 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (SmallKnobLabelController)
 };
 
-// A level meter (0 … 1 positions from the processor), drawn as a bar behind the slider track.
-class SimpleLevelMeter : public juce::Component
+// Reports every mouse-down inside the editor (registered for all nested children), so an
+// open info panel can close on a press outside it.
+class KelVOXPanelOutsideClickListener : public juce::MouseListener
 {
 public:
-    std::function<float()> levelSource;
-    void update();
-    void paint (juce::Graphics&) override;
-    float getShownLevel() const noexcept { return shown; }
+    KelVOXPanelOutsideClickListener (juce::Component& editor, std::function<void (const juce::MouseEvent&)> onPress)
+        : editorRef (&editor), pressed (std::move (onPress)) {}
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (editorRef != nullptr && pressed)
+            pressed (e);
+    }
 
 private:
-    float shown = 0.0f;
+    juce::Component::SafePointer<juce::Component> editorRef;
+    std::function<void (const juce::MouseEvent&)> pressed;
 };
 
-// A rectangle of one colour whose opacity is faded by the editor (the bypass dimmer).
-class FillOverlay : public juce::Component
-{
-public:
-    explicit FillOverlay (juce::Colour c) : colour (c) { setInterceptsMouseClicks (false, false); }
-    void paint (juce::Graphics& g) override { g.fillAll (colour); }
-
-private:
-    juce::Colour colour;
-};
-
-// A rounded, dark panel that holds controls (the info and the advanced panel).
+// The dark translucent panel behind the info and the advanced panel.
 class InfoPanel : public juce::Component
 {
 public:

@@ -1,13 +1,13 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/Fonts.h"
+#include "editor/InfoKeyListener.h"
 #include "engine/PluginProcessor.h"
+#include "presetui/KelDialog.h"
 
 namespace
 {
 using namespace truko;
-const char* listenedIds[] = { ParamIDs::bypassOn, ParamIDs::filterButton, ParamIDs::wetPolarity,
-                              ParamIDs::limiterButton, ParamIDs::channelMode };
 
 float parameterValue (VantosTrukoAudioProcessor& p, const char* id)
 {
@@ -15,105 +15,187 @@ float parameterValue (VantosTrukoAudioProcessor& p, const char* id)
     return raw != nullptr ? raw->load() : 0.0f;
 }
 
-juce::String presetDisplayName (const juce::String& key)
-{
-    return key.fromLastOccurrenceOf ("/", false, false);
-}
+const char* const trackedIds[] = { ParamIDs::inputGain, ParamIDs::outputGain, ParamIDs::trukoDrive, ParamIDs::trukoLevel,
+                                   ParamIDs::trukoSwitch, ParamIDs::limiterButton, ParamIDs::filterButton, ParamIDs::hpfHz,
+                                   ParamIDs::lpfHz, ParamIDs::globalMix, ParamIDs::wetPolarity, ParamIDs::msDelayForPhase,
+                                   ParamIDs::channelMode };
 } // namespace
 
 VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processorRef (p),
-      backgroundImage (editorImage ("VANTOS_BG_png")),
-      ledPicture (editorImage ("ELE_VANTOS_OD_LED_png")),
-      togglePicture (editorImage ("KON_VANTOS_CMP_TOGGLE_png")),
-      switchPicture (editorImage ("KON_VANTOS_OD_SWITCH_png"))
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      presetButton ("Default", montserratMedium (17.0f)),
+      prevPresetButton ("<", montserratMedium (18.0f)),
+      nextPresetButton (">", montserratMedium (18.0f)),
+      slotAButton ("A", montserratMedium (18.0f)),
+      slotBButton ("B", montserratMedium (18.0f)),
+      advancedButton ("+", montserratMedium (23.0f)),
+      channelModeButton ("STEREO", montserratMedium (15.0f)),
+      limiterModeButton ("SAFE", montserratMedium (15.0f)),
+      phaseButton ("PH 0", montserratMedium (15.0f)),
+      filterPlacementButton ("FILTERS: POST", montserratMedium (15.0f)),
+      manualButton ("MANUAL", montserratMedium (15.0f)),
+      websiteButton ("WEBSITE", montserratMedium (15.0f)),
+      shortcutsButton ("SHORTCUTS", montserratMedium (15.0f))
 {
+    presetLibrary = &processor.getPresetManager();
+
+    // 1. Look-and-feel, change listener, keyboard focus and the shortcut listener.
     setLookAndFeel (&phatLookAndFeel);
-    processorRef.addChangeListener (this);
+    processor.addChangeListener (this);
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (true);
+    keyListener = std::make_unique<InfoKeyListener> (*this);
+    addKeyListener (keyListener.get());
 
-    auto& apvts = processorRef.parameters;
-    auto attachSlider = [&] (juce::Slider& s, const char* id)
+    // 2. Pictures.
+    backgroundImage = editorImage ("VANTOS_BG_png");
+    ledImageData = editorImage ("ELE_VANTOS_OD_LED_png");
+    toggleImageData = editorImage ("KON_VANTOS_CMP_TOGGLE_png");
+    switchImageData = editorImage ("KON_VANTOS_OD_SWITCH_png");
+
+    auto& apvts = processor.parameters;
+    auto attachSlider = [&] (std::unique_ptr<SliderAttachment>& attachment, juce::Slider& s, const char* id)
     {
-        sliderAttachments.push_back (std::make_unique<SliderAttachment> (apvts, id, s));
         if (auto* param = apvts.getParameter (id))
+        {
+            attachment = std::make_unique<SliderAttachment> (apvts, id, s);
             s.setDoubleClickReturnValue (true, param->convertFrom0to1 (param->getDefaultValue()), juce::ModifierKeys::altModifier);
+        }
     };
-    auto attachButton = [&] (juce::Button& b, const char* id)
+    auto attachButton = [&] (std::unique_ptr<ButtonAttachment>& attachment, juce::Button& b, const char* id)
     {
-        buttonAttachments.push_back (std::make_unique<ButtonAttachment> (apvts, id, b));
+        if (apvts.getParameter (id) != nullptr)
+            attachment = std::make_unique<ButtonAttachment> (apvts, id, b);
     };
 
+    // 3. Large knobs.
     for (auto* knob : { &driveKnob, &levelKnob })
         addAndMakeVisible (*knob);
-    attachSlider (driveKnob, ParamIDs::trukoDrive);
-    attachSlider (levelKnob, ParamIDs::trukoLevel);
+    attachSlider (driveAttachment, driveKnob, ParamIDs::trukoDrive);
+    attachSlider (levelAttachment, levelKnob, ParamIDs::trukoLevel);
 
-    for (auto* meter : { &inputMeter, &outputMeter })
-        addAndMakeVisible (*meter);
-    inputMeter.levelSource = [this] { return processorRef.getInputMeterLevel(); };
-    outputMeter.levelSource = [this] { return processorRef.getOutputMeterLevel(); };
+    // 4. Gain sliders.
     addAndMakeVisible (inputSlider);
     addAndMakeVisible (outputSlider);
-    attachSlider (inputSlider, ParamIDs::inputGain);
-    attachSlider (outputSlider, ParamIDs::outputGain);
+    attachSlider (inputAttachment, inputSlider, ParamIDs::inputGain);
+    attachSlider (outputAttachment, outputSlider, ParamIDs::outputGain);
 
-    ledImage.setImage (ledPicture);
+    // 5. Meters, each directly behind its slider.
+    addAndMakeVisible (inputMeter);
+    addAndMakeVisible (outputMeter);
+    inputMeter.toBehind (&inputSlider);
+    outputMeter.toBehind (&outputSlider);
+    inputMeter.setSources ([this] { return processor.getInputMeterLevel(); }, [this] { return metersActive; });
+    outputMeter.setSources ([this] { return processor.getOutputMeterLevel(); }, [this] { return metersActive; });
+
+    // 6. The tick.
+    startTimer (16);
+
+    // 7. LED.
+    ledImage.setImage (ledImageData);
     ledImage.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (ledImage);
 
-    // The mode lever is drawn down for TRUKO and not at all for TRUKONE (the background shows
-    // it up); the footswitch shows pressed only while held.
-    modeSwitch.offImage = switchPicture;
+    // 8. The mode lever is drawn down for one voicing and left to the background for the
+    // other; the footswitch shows pressed only while held.
+    modeSwitch.offImage = switchImageData;
     modeSwitch.noFallbackImage = true;
-    bypassSwitch.onImage = togglePicture;
-    bypassSwitch.offImage = togglePicture;
+    bypassSwitch.onImage = toggleImageData;
+    bypassSwitch.offImage = toggleImageData;
     bypassSwitch.drawOnlyWhilePressed = true;
     addAndMakeVisible (modeSwitch);
+    attachButton (modeAttachment, modeSwitch, ParamIDs::trukoSwitch);
     addAndMakeVisible (bypassSwitch);
-    attachButton (modeSwitch, ParamIDs::trukoSwitch);
-    attachButton (bypassSwitch, ParamIDs::bypassOn);
+    attachButton (bypassAttachment, bypassSwitch, ParamIDs::bypassOn);
 
+    // 9. Panels.
     for (auto* panel : { &advancedPanel, &infoPanel })
     {
         addChildComponent (*panel);
         panel->setOpaque (false);
     }
 
+    // 10. The invisible logo button.
     for (auto id : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
                      juce::TextButton::textColourOffId, juce::TextButton::textColourOnId })
         infoToggle.setColour (id, juce::Colours::transparentBlack);
-    infoToggle.setLookAndFeel (&hitboxLookAndFeel);
     infoToggle.setWantsKeyboardFocus (false);
+    hitboxLookAndFeel = std::make_unique<KelVOXHitboxLNF>();
+    infoToggle.setLookAndFeel (hitboxLookAndFeel.get());
     infoToggle.onClick = [this] { toggleInfoPanel(); };
     addAndMakeVisible (infoToggle);
 
-    setupBarButton (manualButton, "MANUAL", infoPanel);
-    setupBarButton (websiteButton, "WEBSITE", infoPanel);
-    setupBarButton (shortcutsButton, "SHORTCUTS", infoPanel);
+    // 11. Info panel links and the shortcut switch.
+    for (auto* b : { &manualButton, &websiteButton, &shortcutsButton })
+    {
+        b->addListener (this);
+        b->setDrawOutline (false);
+        b->setForceWhiteText (false);
+        b->setFilledStyle (true);
+        b->setAccentHover (true);
+        b->setAutoContrastText (true);
+        b->setWantsKeyboardFocus (false);
+        infoPanel.addAndMakeVisible (*b);
+    }
+    shortcutsButton.getProperties().set ("role", "shortcut");
+    updateShortcutsButton();
 
-    setupBarButton (channelModeButton, "STEREO", advancedPanel);
-    setupBarButton (limiterModeButton, "SAFE", advancedPanel);
-    setupBarButton (phaseButton, "PH 0", advancedPanel);
-    setupBarButton (filterPlacementButton, "FILTERS: POST", advancedPanel);
-    for (auto* b : { &channelModeButton, &phaseButton, &filterPlacementButton })
+    // 12. Advanced panel.
+    for (auto* b : { &channelModeButton, &limiterModeButton, &phaseButton, &filterPlacementButton })
+    {
+        b->addListener (this);
+        b->setDrawOutline (false);
+        b->setForceWhiteText (false);
+        b->setFilledStyle (true);
+        b->setWantsKeyboardFocus (false);
+        advancedPanel.addAndMakeVisible (*b);
+    }
+    channelModeButton.setClickingTogglesState (true);
+    channelModeButton.setTextJustification (juce::Justification::centred);
+    channelModeButton.setCornerRadius (12.0f);
+    channelModeButton.setRoundedCorners (true, true, true, true);
+    channelModeButton.setHoverOutline (false);
+    attachButton (channelModeAttachment, channelModeButton, ParamIDs::channelMode);
+    limiterModeButton.setAutoContrastText (true);
+    for (auto* b : { &phaseButton, &filterPlacementButton })
+    {
         b->setClickingTogglesState (true);
-    attachButton (channelModeButton, ParamIDs::channelMode);
-    attachButton (phaseButton, ParamIDs::wetPolarity);
-    attachButton (filterPlacementButton, ParamIDs::filterButton);
+        b->setAutoContrastText (true);
+    }
+    attachButton (phaseAttachment, phaseButton, ParamIDs::wetPolarity);
+    attachButton (filterPlacementAttachment, filterPlacementButton, ParamIDs::filterButton);
 
     advancedPanel.addAndMakeVisible (msDelayControl);
-    msDelayControl.setTextValueSuffix (" ms");
-    attachSlider (msDelayControl, ParamIDs::msDelayForPhase);
+    if (auto* delay = apvts.getParameter (ParamIDs::msDelayForPhase))
+    {
+        msDelayControl.setCallbacks (
+            [delay] { return delay->convertFrom0to1 (delay->getValue()); },
+            [delay] (float ms) { delay->setValueNotifyingHost (delay->convertTo0to1 (juce::jlimit (0.0f, MsDelayForPhaseControl::maxMs, ms))); },
+            [delay] { delay->beginChangeGesture(); },
+            [delay] { delay->endChangeGesture(); });
+    }
 
     const char* knobIds[] = { ParamIDs::hpfHz, ParamIDs::globalMix, ParamIDs::lpfHz };
-    const char* knobNamesText[] = { "hpf", "mix", "lpf" };
+    const char* knobNames[] = { "hpf", "mix", "lpf" };
     const char* suffixes[] = { "Hz", "%", "Hz" };
-    truko::InteractiveSlider* smallKnobs[] = { &hpfKnob, &mixKnob, &lpfKnob };
-    static const auto labelFont = montserratMedium (16.0f);
-    for (auto& label : knobLabels)
+    InteractiveSlider* smallKnobs[] = { &hpfKnob, &mixKnob, &lpfKnob };
+    std::unique_ptr<SliderAttachment>* smallAttachments[] = { &hpfAttachment, &mixAttachment, &lpfAttachment };
+    for (int i = 0; i < 3; ++i)
     {
+        auto& knob = *smallKnobs[i];
+        knob.setLookAndFeel (&KelVOXWhiteSmallKnobVectorLNF::shared());
+        knob.setTextValueSuffix (suffixes[i]);
+        attachSlider (*smallAttachments[i], knob, knobIds[i]);
+        advancedPanel.addAndMakeVisible (knob);
+    }
+    static const auto labelFont = montserratMedium (16.0f);
+    for (int i = 0; i < 6; ++i)
+    {
+        auto& label = knobLabels[i];
+        label.setText (i % 2 == 0 ? knobNames[i / 2] : "", juce::dontSendNotification);
+        if (i % 2 == 1)
+            label.setAlpha (0.0f);
         label.setFont (labelFont);
         label.setColour (juce::Label::textColourId, juce::Colours::white);
         label.setJustificationType (juce::Justification::centred);
@@ -123,12 +205,8 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
     for (int i = 0; i < 3; ++i)
     {
         auto& knob = *smallKnobs[i];
-        knob.setLookAndFeel (&KelVOXWhiteSmallKnobVectorLNF::shared());
-        knob.setTextValueSuffix (suffixes[i]);
-        advancedPanel.addAndMakeVisible (knob);
-        attachSlider (knob, knobIds[i]);
         auto& controller = labelControllers[i];
-        controller = std::make_unique<SmallKnobLabelController> (knob, knobLabels[2 * i], knobLabels[2 * i + 1], knobNamesText[i],
+        controller = std::make_unique<SmallKnobLabelController> (knob, knobLabels[2 * i], knobLabels[2 * i + 1], knobNames[i],
                                                                  i == 1 ? SmallKnobLabelController::percent
                                                                         : SmallKnobLabelController::frequency);
         knob.onDragStart = [c = controller.get()] { c->dragStarted(); };
@@ -142,90 +220,217 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
     versionLabel.setInterceptsMouseClicks (false, false);
     advancedPanel.addAndMakeVisible (versionLabel);
 
-    setupBarButton (prevPresetButton, "<", *this);
-    setupBarButton (presetButton, "Default", *this);
-    setupBarButton (nextPresetButton, ">", *this);
-    setupBarButton (slotAButton, "A", *this);
-    setupBarButton (slotBButton, "B", *this);
-    setupBarButton (advancedButton, "+", *this);
-    advancedButton.setClickingTogglesState (true);
+    // 13. Top bar.
+    for (auto* b : { &prevPresetButton, &nextPresetButton })
+    {
+        b->addListener (this);
+        b->setForceWhiteText (true);
+        b->setWantsKeyboardFocus (false);
+        addAndMakeVisible (*b);
+    }
+    presetButton.addListener (this);
+    presetButton.setTextJustification (juce::Justification::centred);
+    presetButton.setForceWhiteText (true);
+    presetButton.setTriggeredOnMouseDown (true);
+    presetButton.setWantsKeyboardFocus (false);
+    presetButton.getProperties().set ("isPresetDisplay", true);
+    addAndMakeVisible (presetButton);
 
-    bypassOverlay.setInterceptsMouseClicks (false, false);
+    juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        auto& b = slotButton (slot);
+        b.addListener (this);
+        b.setWantsKeyboardFocus (false);
+        b.onRightClick = [safeThis, slot] (const juce::MouseEvent&)
+        {
+            if (safeThis != nullptr)
+                safeThis->showStateMenu (slot, safeThis->slotButton (slot));
+        };
+        addAndMakeVisible (b);
+    }
+    const auto slotA = processor.isStateA();
+    slotAButton.setSelected (slotA);
+    slotBButton.setSelected (! slotA);
+    currentSlot = slotA ? 0 : 1;
+    {
+        juce::String keyA, keyB;
+        processor.getSlots().getSlotPresetPaths (keyA, keyB);
+        if (keyA.isNotEmpty()) slotPresetKey[0] = keyA;
+        if (keyB.isNotEmpty()) slotPresetKey[1] = keyB;
+    }
+    lastStateVersion = processor.getStateVersion();
+
+    advancedButton.addListener (this);
+    advancedButton.setClickingTogglesState (true);
+    advancedButton.setWantsKeyboardFocus (false);
+    advancedButton.onClick = [this] { setAdvancedPanelOpen (advancedButton.getToggleState()); };
+    addAndMakeVisible (advancedButton);
+
+    for (auto* b : { &prevPresetButton, &presetButton, &nextPresetButton, &slotAButton, &slotBButton, &advancedButton })
+    {
+        b->setDrawOutline (false);
+        b->setHoverBackground (true);
+        b->setCornerRadius (12.0f);
+    }
+    presetButton.setCornerRadius (0.0f);
+    presetButton.setRoundedCorners (false, false, false, false);
+    prevPresetButton.setRoundedCorners (true, false, false, true);
+    slotAButton.setRoundedCorners (true, false, false, true);
+    nextPresetButton.setRoundedCorners (false, true, true, false);
+    slotBButton.setRoundedCorners (false, true, true, false);
+    advancedButton.setRoundedCorners (true, true, true, true);
+
+    // 14. Overlays.
     addChildComponent (bypassOverlay);
+    bypassOverlay.setFillColour (juce::Colour (0xFF000000));
+    bypassOverlay.setCornerRadius (0.0f);
+    addChildComponent (presetFlashOverlay);
+    presetFlashOverlay.setFillColour (juce::Colour (0xFFFFFFFF));
+    presetFlashOverlay.setCornerRadius (0.0f);
+    presetFlashOverlay.setRoundedCorners ({ false, false, false, false });
     addChildComponent (clickFlashOverlay);
 
-    for (auto* id : listenedIds)
-        apvts.addParameterListener (id, this);
-
-    outsideClickListener = std::make_unique<OutsideClickListener> (*this);
-    addMouseListener (outsideClickListener.get(), true);
-
-    bypassValue = parameterValue (processorRef, ParamIDs::bypassOn) > 0.5f;
-    showBypass (bypassValue.load());
+    // 15.
     updateLimiterButton();
     updateFilterAndPhaseButtons();
-    updateShortcutsButton();
 
+    // 16. Tracked parameters, the slot mirror and the parameter listeners.
+    for (int i = 0; i < numTrackedParameters; ++i)
+    {
+        trackedParameterIds.emplace_back (trackedIds[i]);
+        trackedParameterIndex[trackedIds[i]] = i;
+    }
+    for (int s = 0; s < 2; ++s)
+    {
+        slotBaselineValid[s] = slotDirty[s] = false;
+        slotBaseline[s].fill (0);
+    }
+    refreshSlotMirror (currentSlot);
+    slotBaselineValid[1 - currentSlot] = false;
+    for (auto& id : trackedParameterIds)
+        if (apvts.getParameter (id) != nullptr)
+            apvts.addParameterListener (id, this);
+    if (apvts.getParameter (ParamIDs::bypassOn) != nullptr)
+        apvts.addParameterListener (ParamIDs::bypassOn, this);
+
+    // 17.
+    lastInputChannels = processor.getTotalNumInputChannels();
+    lastOutputChannels = processor.getTotalNumOutputChannels();
+    updateChannelModeButton();
+
+    // 18. Initial bypass display.
+    const auto bypassed = parameterValue (processor, ParamIDs::bypassOn) > 0.5f;
+    bypassValue = bypassed;
+    bypassShown = bypassed;
+    ledImage.setVisible (! bypassed);
+    if (bypassed)
+    {
+        bypassOverlay.toFront (false);
+        bypassOverlay.showFor (1, 0.72f);
+    }
+    else
+    {
+        bypassOverlay.setAlpha (0.0f);
+        bypassOverlay.setVisible (false);
+    }
+
+    // 19. The preset list and the slots' keys.
+    if (! presetListLoaded)
+        loadPresetList();
+    checkSlotKeysAtConstruction();
+    updatePresetDisplay();
+
+    // 20.
+    outsideClickListener = std::make_unique<KelVOXPanelOutsideClickListener> (
+        *this, [safeThis] (const juce::MouseEvent& e)
+        {
+            if (safeThis != nullptr)
+                safeThis->closeInfoPanelOnOutsideClick (e);
+        });
+    addMouseListener (outsideClickListener.get(), true);
+
+    // 21.
     setResizable (false, false);
     setSize (editorWidth, editorHeight);
+}
+
+std::array<truko::BarButton*, 13> VantosTrukoAudioProcessorEditor::allBarButtons()
+{
+    return { &presetButton, &prevPresetButton, &nextPresetButton, &slotAButton, &slotBButton, &advancedButton,
+             &channelModeButton, &limiterModeButton, &phaseButton, &filterPlacementButton,
+             &manualButton, &websiteButton, &shortcutsButton };
 }
 
 VantosTrukoAudioProcessorEditor::~VantosTrukoAudioProcessorEditor()
 {
     isClosing = true;
     const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
     if (onMessageThread)
         removeMouseListener (outsideClickListener.get());
     outsideClickListener.reset();
-    stopTimer();
-    for (auto* knob : { &hpfKnob, &mixKnob, &lpfKnob })
-        knob->onDragStart = knob->onValueChange = knob->onDragEnd = nullptr;
+    inputMeter.detachSources();
+    outputMeter.detachSources();
+
     if (onMessageThread)
     {
+        stopTimer();
         panelAnimator.cancelAllAnimations (true);
+        for (auto* b : allBarButtons())
+        {
+            b->onClick = nullptr;
+            b->onRightClick = nullptr;
+            b->removeListener (this);
+        }
+        infoToggle.onClick = nullptr;
+        for (auto* knob : { &hpfKnob, &mixKnob, &lpfKnob })
+            knob->onDragStart = knob->onValueChange = knob->onDragEnd = nullptr;
+        msDelayControl.clearCallbacks();
+        driveAttachment.reset(); levelAttachment.reset(); inputAttachment.reset(); outputAttachment.reset();
+        hpfAttachment.reset(); lpfAttachment.reset(); mixAttachment.reset();
+        modeAttachment.reset(); bypassAttachment.reset(); filterPlacementAttachment.reset(); phaseAttachment.reset();
+        channelModeAttachment.reset();
+        closeStateMenu();
+        closePresetBrowser();
         closeAllDialogs();
+        for (auto* knob : { &hpfKnob, &mixKnob, &lpfKnob })
+            knob->setLookAndFeel (nullptr);
+        for (auto& controller : labelControllers)
+            controller.reset();
     }
     else
     {
-        topDialog = nullptr;
+        // Off the message thread nothing may touch a component: only drop what we own.
+        presetCallout = nullptr;
+        stateMenuCallout = nullptr;
         dialogHosts.clear();
+        topDialog = nullptr;
         openDialogCount = 0;
+        driveAttachment.reset(); levelAttachment.reset(); inputAttachment.reset(); outputAttachment.reset();
+        hpfAttachment.reset(); lpfAttachment.reset(); mixAttachment.reset();
+        modeAttachment.reset(); bypassAttachment.reset(); filterPlacementAttachment.reset(); phaseAttachment.reset();
+        channelModeAttachment.reset();
     }
-    sliderAttachments.clear();
-    buttonAttachments.clear();
-    processorRef.removeChangeListener (this);
-    for (auto* id : listenedIds)
-        processorRef.parameters.removeParameterListener (id, this);
-    for (auto* knob : { &hpfKnob, &mixKnob, &lpfKnob })
-        knob->setLookAndFeel (nullptr);
-    infoToggle.setLookAndFeel (nullptr);
-    setLookAndFeel (nullptr);
+
+    processor.removeChangeListener (this);
+    for (auto& id : trackedParameterIds)
+        processor.parameters.removeParameterListener (id, this);
+    processor.parameters.removeParameterListener (ParamIDs::bypassOn, this);
+
+    if (onMessageThread)
+        removeKeyListener (keyListener.get());
+    keyListener.reset();
+
+    if (onMessageThread)
+    {
+        infoToggle.setLookAndFeel (nullptr);
+        hitboxLookAndFeel.reset();
+        setLookAndFeel (nullptr);
+    }
 }
 
-void VantosTrukoAudioProcessorEditor::setupBarButton (juce::TextButton& b, const juce::String& text, juce::Component& parent)
-{
-    b.setButtonText (text);
-    b.setName (text);
-    b.setWantsKeyboardFocus (false);
-    b.addListener (this);
-    b.setColour (juce::TextButton::buttonColourId, juce::Colour (0xFF2D2D2D));
-    b.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    b.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
-    parent.addAndMakeVisible (b);
-}
-
-void VantosTrukoAudioProcessorEditor::setFill (juce::TextButton& b, juce::uint32 fill, juce::uint32 text)
-{
-    const juce::Colour fillColour (fill);
-    // Light fills take dark text.
-    const auto textColour = fillColour.getPerceivedBrightness() > 0.6f ? juce::Colour (0xFF000000) : juce::Colour (text);
-    for (auto id : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId })
-        b.setColour (id, fillColour);
-    for (auto id : { juce::TextButton::textColourOffId, juce::TextButton::textColourOnId })
-        b.setColour (id, textColour);
-    b.repaint();
-}
-
+//==============================================================================
 void VantosTrukoAudioProcessorEditor::paint (juce::Graphics& g)
 {
     if (backgroundImage.isValid())
@@ -266,65 +471,17 @@ void VantosTrukoAudioProcessorEditor::resized()
     for (int i = 0; i < 6; ++i)
         knobLabels[i].setBounds (16 + 72 * (i / 2), 272, 64, 16);
     versionLabel.setBounds (16, 304, 208, 16);
-    bypassOverlay.setBounds (0, 64, getWidth(), std::max (0, getHeight() - 64));
+    bypassOverlay.setBounds (0, 64, getWidth(), getHeight() - 64 < 1 ? 0 : getHeight() - 64);
 
     inputMeter.toBehind (&inputSlider);
     outputMeter.toBehind (&outputSlider);
+    refreshZOrder();
 }
 
 void VantosTrukoAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
 {
     if (! hasKeyboardFocus (true))
         grabKeyboardFocus();
-}
-
-void VantosTrukoAudioProcessorEditor::closeInfoPanelOnOutsideClick (const juce::MouseEvent& e)
-{
-    if (isClosing || ! infoPanel.isVisible())
-        return;
-    const auto position = e.getEventRelativeTo (this).getPosition();
-    if (infoPanel.getBounds().contains (position) || infoToggle.getBounds().contains (position))
-        return;
-    if (infoPanel.isShowing())
-        panelAnimator.fadeOut (&infoPanel, 200);
-    infoPanel.setVisible (false);
-    refreshZOrder();
-}
-
-void VantosTrukoAudioProcessorEditor::handleCommandMessage (int commandId)
-{
-    if (isClosing)
-        return;
-
-    auto toggleParameter = [this] (const char* id, bool fromAbove)
-    {
-        auto* param = processorRef.parameters.getParameter (id);
-        if (param == nullptr)
-            return;
-        const auto value = param->getValue();
-        param->beginChangeGesture();
-        param->setValueNotifyingHost (fromAbove ? (value > 0.5f ? 0.0f : 1.0f) : (value < 0.5f ? 1.0f : 0.0f));
-        param->endChangeGesture();
-    };
-
-    switch (commandId)
-    {
-        case toggleAdvancedPanelCommand:
-            advancedButton.setToggleState (! advancedButton.getToggleState(), juce::dontSendNotification);
-            setAdvancedPanelOpen (advancedButton.getToggleState());
-            break;
-        case switchSlotCommand:
-            processorRef.isStateA() ? processorRef.switchToSlotB() : processorRef.switchToSlotA();
-            break;
-        case toggleBypassCommand: toggleParameter (ParamIDs::bypassOn, false); break;
-        case copySlotCommand:
-            processorRef.copySlot (processorRef.getSlots().activeSlot(), 1 - processorRef.getSlots().activeSlot());
-            break;
-        case toggleModeCommand: toggleParameter (ParamIDs::trukoSwitch, true); break;
-        case nextPresetCommand: stepPreset (1); break;
-        case previousPresetCommand: stepPreset (-1); break;
-        default: break;
-    }
 }
 
 void VantosTrukoAudioProcessorEditor::visibilityChanged()
@@ -345,7 +502,9 @@ void VantosTrukoAudioProcessorEditor::visibilityChanged()
 
 void VantosTrukoAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (! isClosing && source == &processorRef)
+    if (isClosing)
+        return;
+    if (source == &processor)
         presetNamesChanged = true;
 }
 
@@ -367,127 +526,189 @@ void VantosTrukoAudioProcessorEditor::parameterChanged (const juce::String& id, 
         channelModeChanged = true;
 }
 
+void VantosTrukoAudioProcessorEditor::componentVisibilityChanged (juce::Component& c)
+{
+    if (isClosing || dynamic_cast<juce::CallOutBox*> (&c) == nullptr)
+        return;
+    juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
+    juce::Timer::callAfterDelay (1, [safeThis] { if (safeThis != nullptr) safeThis->runCalloutClosedStep(); });
+}
+
+void VantosTrukoAudioProcessorEditor::componentBeingDeleted (juce::Component& c)
+{
+    if (isClosing)
+        return;
+    if (presetCallout.getComponent() == &c)
+        presetCallout = nullptr;
+    if (stateMenuCallout.getComponent() == &c)
+        stateMenuCallout = nullptr;
+    if (dynamic_cast<juce::CallOutBox*> (&c) != nullptr)
+    {
+        juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
+        juce::Timer::callAfterDelay (1, [safeThis] { if (safeThis != nullptr) safeThis->runCalloutClosedStep(); });
+    }
+}
+
+void VantosTrukoAudioProcessorEditor::runCalloutClosedStep()
+{
+    if (isClosing)
+        return;
+    auto* browser = presetCallout.getComponent();
+    if (browser == nullptr || ! browser->isShowing())
+        setMenuHoverLock (false);
+    resetBarHover();
+}
+
+//==============================================================================
 void VantosTrukoAudioProcessorEditor::timerCallback()
 {
     if (isClosing)
         return;
 
-    processorRef.dispatchPendingNotifications();
+    processor.dispatchPendingNotifications();
     syncFromProcessor();
 
+    auto changed = false;
     if (bypassChanged.exchange (false))
-        showBypass (bypassValue.load());
-    if (limiterChanged.exchange (false))
-        updateLimiterButton();
-    if (filterOrPhaseChanged.exchange (false))
-        updateFilterAndPhaseButtons();
-    if (channelModeChanged.exchange (false))
-        updateChannelModeButton();
+    {
+        applyBypassDisplay (bypassValue.load());
+        changed = true;
+    }
+    if (limiterChanged.exchange (false)) { updateLimiterButton(); changed = true; }
+    if (filterOrPhaseChanged.exchange (false)) { updateFilterAndPhaseButtons(); changed = true; }
+    if (channelModeChanged.exchange (false)) { updateChannelModeButton(); changed = true; }
+    if (presetListChanged.exchange (false)) { updatePresetDisplay(); changed = true; }
     if (presetNamesChanged.exchange (false))
+    {
+        juce::String keyA, keyB;
+        auto& slots = processor.getSlots();
+        slots.getSlotPresetPaths (keyA, keyB);
+        if (keyA.isNotEmpty()) slotPresetKey[0] = keyA;
+        if (keyB.isNotEmpty()) slotPresetKey[1] = keyB;
+        for (int s = 0; s < 2; ++s)
+            slotDirty[s] = slots.getDirtyMask (s) != 0;
+        updateChannelModeButton();
         updatePresetDisplay();
+        changed = true;
+    }
 
+    metersActive = processor.isHostTransportRunning();
     inputMeter.update();
     outputMeter.update();
 
-    const auto inputs = processorRef.getTotalNumInputChannels(), outputs = processorRef.getTotalNumOutputChannels();
+    const auto inputs = processor.getTotalNumInputChannels(), outputs = processor.getTotalNumOutputChannels();
     if (inputs != lastInputChannels || outputs != lastOutputChannels)
     {
         lastInputChannels = inputs;
         lastOutputChannels = outputs;
         updateChannelModeButton();
+        changed = true;
     }
+    if (changed)
+        refreshZOrder();
 }
 
 void VantosTrukoAudioProcessorEditor::syncFromProcessor()
 {
-    const auto version = processorRef.getStateVersion();
+    const auto version = processor.getStateVersion();
     if (version == lastStateVersion)
         return;
     lastStateVersion = version;
-    const auto slotA = processorRef.isStateA();
-    slotAButton.setToggleState (slotA, juce::dontSendNotification);
-    slotBButton.setToggleState (! slotA, juce::dontSendNotification);
-    setFill (slotAButton, slotA ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF);
-    setFill (slotBButton, slotA ? 0xFF2D2D2D : 0xFFE6E7E8, 0xFFFFFFFF);
+    const auto slotA = processor.isStateA();
+    currentSlot = slotA ? 0 : 1;
+    slotAButton.setSelected (slotA);
+    slotBButton.setSelected (! slotA);
+    juce::String keyA, keyB;
+    processor.getSlots().getSlotPresetPaths (keyA, keyB);
+    if (keyA.isNotEmpty()) slotPresetKey[0] = keyA;
+    if (keyB.isNotEmpty()) slotPresetKey[1] = keyB;
+    if (! presetListLoaded)
+        loadPresetList();
+    validateSlotKey (0);
+    validateSlotKey (1);
+    refreshSlotMirror (currentSlot);
     updateLimiterButton();
     updateFilterAndPhaseButtons();
     updateChannelModeButton();
     updatePresetDisplay();
+    presetListChanged = true;
 }
 
-void VantosTrukoAudioProcessorEditor::updatePresetDisplay()
-{
-    auto& slots = processorRef.getSlots();
-    const auto active = slots.activeSlot();
-    auto name = presetDisplayName (slots.getSlotPresetPath (active));
-    if (slots.isSlotDirty (active))
-        name << " *";
-    presetButton.setButtonText (name);
-}
-
-void VantosTrukoAudioProcessorEditor::showBypass (bool bypassed)
+void VantosTrukoAudioProcessorEditor::applyBypassDisplay (bool bypassed)
 {
     ledImage.setVisible (! bypassed);
-    if (bypassed == bypassShown && bypassOverlay.isVisible() == bypassed)
+    if (bypassed == bypassShown)
         return;
     bypassShown = bypassed;
     bypassOverlay.toFront (false);
     if (bypassed)
-    {
-        bypassOverlay.setAlpha (0.0f);
-        bypassOverlay.setVisible (true);
-        panelAnimator.animateComponent (&bypassOverlay, bypassOverlay.getBounds(), 0.72f, 200, false, 1.0, 1.0);
-    }
-    else
-    {
-        panelAnimator.fadeOut (&bypassOverlay, 200);
-    }
-    refreshZOrder();
+        bypassOverlay.showFor (200, 0.72f);
+    else if (bypassOverlay.isVisible() || bypassOverlay.getAlpha() > 0.001f)
+        bypassOverlay.fadeOutAndHide();
+}
+
+//==============================================================================
+void VantosTrukoAudioProcessorEditor::setButtonColours (BarButton& b, juce::uint32 fill, juce::uint32 text, bool accentOutline)
+{
+    b.setCustomColours (true, juce::Colour (fill), juce::Colour (text));
+    b.setAccentHoverOutline (accentOutline);
+    b.repaint();
 }
 
 void VantosTrukoAudioProcessorEditor::updateChannelModeButton()
 {
-    const auto stereo = processorRef.getTotalNumInputChannels() == 2 && processorRef.getTotalNumOutputChannels() == 2;
-    const auto dual = parameterValue (processorRef, ParamIDs::channelMode) > 0.5f;
-    channelModeButton.setToggleState (dual, juce::dontSendNotification);
-    channelModeButton.setInterceptsMouseClicks (stereo, stereo);
-    channelModeButton.setClickingTogglesState (stereo);
-    if (! stereo)
+    const auto stereo = processor.getTotalNumInputChannels() == 2 && processor.getTotalNumOutputChannels() == 2;
+    if (processor.parameters.getParameter (ParamIDs::channelMode) != nullptr)
+        channelModeButton.setToggleState (parameterValue (processor, ParamIDs::channelMode) > 0.5f, juce::dontSendNotification);
+    channelModeButton.setHoverOutline (false);
+    if (stereo)
     {
-        channelModeButton.setButtonText ("MONO");
-        setFill (channelModeButton, 0x8C2D2D2D, 0xFF8E8E8E);
-        channelModeButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFF8E8E8E));
+        channelModeButton.setInterceptsMouseClicks (true, true);
+        channelModeButton.setClickingTogglesState (true);
+        const auto dual = channelModeButton.getToggleState();
+        channelModeButton.setButtonText (dual ? "DUAL MONO" : "STEREO");
+        setButtonColours (channelModeButton, dual ? 0xFFE6E7E8 : 0xFF2D2D2D, dual ? 0xFF000000 : 0xFFFFFFFF, false);
         return;
     }
-    channelModeButton.setButtonText (dual ? "DUAL MONO" : "STEREO");
-    setFill (channelModeButton, dual ? 0xFFE6E7E8 : 0xFF2D2D2D, dual ? 0xFF000000 : 0xFFFFFFFF);
+    // A mono bus has nothing to link: the button is greyed and deaf, the parameter keeps its value.
+    channelModeButton.setClickingTogglesState (false);
+    channelModeButton.setInterceptsMouseClicks (false, false);
+    channelModeButton.stopHover();
+    channelModeButton.setButtonText ("MONO");
+    setButtonColours (channelModeButton, 0x8C2D2D2D, 0xFF8E8E8E, false);
 }
 
 void VantosTrukoAudioProcessorEditor::updateFilterAndPhaseButtons()
 {
-    const auto post = parameterValue (processorRef, ParamIDs::filterButton) > 0.5f;
-    const auto flipped = parameterValue (processorRef, ParamIDs::wetPolarity) > 0.5f;
+    const auto post = parameterValue (processor, ParamIDs::filterButton) > 0.5f;
+    const auto flipped = parameterValue (processor, ParamIDs::wetPolarity) > 0.5f;
     filterPlacementButton.setButtonText (post ? "FILTERS: POST" : "FILTERS: PRE");
-    setFill (filterPlacementButton, post ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF);
+    setButtonColours (filterPlacementButton, post ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
     phaseButton.setButtonText (flipped ? "PH 180" : "PH 0");
-    setFill (phaseButton, flipped ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF);
+    setButtonColours (phaseButton, flipped ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
 }
 
 void VantosTrukoAudioProcessorEditor::updateLimiterButton()
 {
-    const auto i = juce::jlimit (0, 2, juce::roundToInt (parameterValue (processorRef, ParamIDs::limiterButton)));
+    const auto i = juce::jlimit (0, 2, juce::roundToInt (parameterValue (processor, ParamIDs::limiterButton)));
     const char* texts[] = { "OFF", "SAFE", "AGGRO" };
     limiterModeButton.setButtonText (texts[i]);
-    setFill (limiterModeButton, i == 0 ? 0xFF2D2D2D : 0xFFE6E7E8, i == 2 ? 0xFF2D2D2D : 0xFFFFFFFF);
+    if (i == 1)
+        setButtonColours (limiterModeButton, 0xFFE6E7E8, 0xFFFFFFFF, false);
+    else if (i == 2)
+        setButtonColours (limiterModeButton, 0xFFE6E7E8, 0xFF2D2D2D, true);
+    else
+        setButtonColours (limiterModeButton, 0xFF2D2D2D, 0xFFFFFFFF, false);
 }
 
 void VantosTrukoAudioProcessorEditor::updateShortcutsButton()
 {
-    const auto enabled = processorRef.uiShortcutsEnabled.load();
+    const auto enabled = processor.uiShortcutsEnabled.load();
     shortcutsButton.setToggleState (enabled, juce::dontSendNotification);
-    setFill (shortcutsButton, enabled ? 0xFFD368AC : 0xFF2D2D2D, 0xFFFFFFFF);
+    setButtonColours (shortcutsButton, enabled ? 0xFFD368AC : 0xFF2D2D2D, 0xFFFFFFFF, false);
 }
 
+//==============================================================================
 void VantosTrukoAudioProcessorEditor::setAdvancedPanelOpen (bool open)
 {
     advancedButton.setButtonText (open ? "-" : "+");
@@ -496,9 +717,8 @@ void VantosTrukoAudioProcessorEditor::setAdvancedPanelOpen (bool open)
         updateLimiterButton();
         updateFilterAndPhaseButtons();
         advancedPanel.toFront (false);
-        advancedPanel.setAlpha (0.0f);
         advancedPanel.setVisible (true);
-        panelAnimator.animateComponent (&advancedPanel, advancedPanel.getBounds(), 1.0f, 200, false, 1.0, 1.0);
+        panelAnimator.fadeIn (&advancedPanel, 200);
         refreshZOrder();
     }
     else if (advancedPanel.isVisible())
@@ -516,66 +736,137 @@ void VantosTrukoAudioProcessorEditor::toggleInfoPanel()
         if (infoPanel.isShowing())
             panelAnimator.fadeOut (&infoPanel, 200);
         infoPanel.setVisible (false);
-        refreshZOrder();
-        return;
     }
-    infoPanel.toFront (false);
-    infoPanel.setAlpha (0.0f);
-    infoPanel.setVisible (true);
-    panelAnimator.animateComponent (&infoPanel, infoPanel.getBounds(), 1.0f, 200, false, 1.0, 1.0);
+    else
+    {
+        infoPanel.toFront (false);
+        infoPanel.setVisible (true);
+        panelAnimator.fadeIn (&infoPanel, 200);
+    }
     refreshZOrder();
 }
 
-void VantosTrukoAudioProcessorEditor::stepPreset (int direction)
+void VantosTrukoAudioProcessorEditor::closeInfoPanelOnOutsideClick (const juce::MouseEvent& e)
 {
-    auto& presets = processorRef.getPresetManager();
-    const auto keys = listPresetKeys (presets.getPresetRoot());
-    if (keys.isEmpty())
+    if (isClosing || ! infoPanel.isVisible())
         return;
-    auto& slots = processorRef.getSlots();
-    const auto current = keys.indexOf (slots.getSlotPresetPath (slots.activeSlot()), true);
-    const auto next = current < 0 ? 0 : (current + direction + keys.size()) % keys.size();
+    const auto position = e.getEventRelativeTo (this).getPosition();
+    if (infoPanel.getBounds().contains (position) || infoToggle.getBounds().contains (position))
+        return;
+    if (infoPanel.isShowing())
+        panelAnimator.fadeOut (&infoPanel, 200);
+    infoPanel.setVisible (false);
+    refreshZOrder();
+}
 
-    // Loading a preset keeps the bypass as it was.
-    const auto bypass = processorRef.parameters.getParameter (ParamIDs::bypassOn);
-    const auto bypassBefore = bypass != nullptr ? bypass->getValue() : 0.0f;
-    presets.loadPresetFile (presets.keyToFile (keys[next]));
-    if (bypass != nullptr && bypass->getValue() != bypassBefore)
+void VantosTrukoAudioProcessorEditor::flashButton (juce::Component& button, float strength)
+{
+    clickFlashOverlay.setFillColour (juce::Colour (0xFFFFFFFF));
+    if (auto* bar = dynamic_cast<BarButton*> (&button))
     {
-        bypass->beginChangeGesture();
-        bypass->setValueNotifyingHost (bypassBefore);
-        bypass->endChangeGesture();
+        clickFlashOverlay.setCornerRadius (bar->getCornerRadius());
+        clickFlashOverlay.setRoundedCorners (bar->getRoundedCorners());
     }
-    updatePresetDisplay();
+    else
+    {
+        clickFlashOverlay.setCornerRadius (12.0f);
+        clickFlashOverlay.setRoundedCorners ({ true, true, true, true });
+    }
+    auto* parent = button.getParentComponent() != nullptr ? button.getParentComponent() : this;
+    if (clickFlashOverlay.getParentComponent() != parent)
+        parent->addChildComponent (clickFlashOverlay);
+    clickFlashOverlay.setVisible (true);
+    clickFlashOverlay.setBounds (button.getBounds());
+    clickFlashOverlay.toFront (false);
+    clickFlashOverlay.flash (60, 260, juce::jlimit (0.0f, 1.0f, strength), 1);
+    clickFlashOverlay.toFront (false);
+    refreshZOrder();
+}
+
+void VantosTrukoAudioProcessorEditor::refreshZOrder()
+{
+    if (advancedPanel.isVisible()) advancedPanel.toFront (false);
+    if (infoPanel.isVisible()) infoPanel.toFront (false);
+    if (bypassOverlay.isVisible()) bypassOverlay.toFront (false);
+    for (auto* b : { &prevPresetButton, &presetButton, &nextPresetButton, &slotAButton, &slotBButton, &advancedButton })
+        b->toFront (false);
+    infoToggle.toFront (false);
+    if (presetFlashOverlay.isVisible()) presetFlashOverlay.toFront (false);
+    if (clickFlashOverlay.isVisible()) clickFlashOverlay.toFront (false);
+    for (auto* callout : { presetCallout.getComponent(), stateMenuCallout.getComponent() })
+        if (callout != nullptr)
+            callout->toFront (true);
+    if (auto* dialog = topDialog.getComponent())
+    {
+        dialog->setBounds (getLocalBounds());
+        dialog->toFront (true);
+        dialog->grabKeyboardFocus();
+    }
+}
+
+//==============================================================================
+void VantosTrukoAudioProcessorEditor::toggleParameter (const char* id, bool flipFromAbove)
+{
+    auto* param = processor.parameters.getParameter (id);
+    if (param == nullptr)
+        return;
+    const auto value = param->getValue();
+    param->beginChangeGesture();
+    if (flipFromAbove)
+        param->setValueNotifyingHost (value > 0.5f ? 0.0f : 1.0f);
+    else
+        param->setValueNotifyingHost (value < 0.5f ? 1.0f : 0.0f);
+    param->endChangeGesture();
+}
+
+void VantosTrukoAudioProcessorEditor::handleCommandMessage (int commandId)
+{
+    if (isClosing)
+        return;
+    switch (commandId)
+    {
+        case toggleAdvancedPanelCommand:
+            advancedButton.setToggleState (! advancedButton.getToggleState(), juce::dontSendNotification);
+            setAdvancedPanelOpen (advancedButton.getToggleState());
+            break;
+        case switchSlotCommand: switchToSlot (processor.isStateA() ? 1 : 0); break;
+        case toggleBypassCommand: toggleParameter (ParamIDs::bypassOn, false); break;
+        case copySlotCommand: copyActiveSlot(); break;
+        case toggleModeCommand: toggleParameter (ParamIDs::trukoSwitch, true); break;
+        case openPresetBrowserCommand: togglePresetBrowser(); break;
+        case nextPresetCommand: stepPreset (1); break;
+        case previousPresetCommand: stepPreset (-1); break;
+        default: break;
+    }
 }
 
 void VantosTrukoAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
-    if (auto* text = dynamic_cast<juce::TextButton*> (button); text != nullptr && text != &presetButton && text != &infoToggle)
-        flashButton (*text, 0.4f);
+    if (auto* bar = dynamic_cast<BarButton*> (button); bar != nullptr && bar != &presetButton)
+        flashButton (*bar, 0.4f);
 
     if (button == &slotAButton)
-        processorRef.switchToSlotA();
+        switchToSlot (0);
     else if (button == &slotBButton)
-        processorRef.switchToSlotB();
+        switchToSlot (1);
     else if (button == &prevPresetButton)
         stepPreset (-1);
     else if (button == &nextPresetButton)
         stepPreset (1);
-    else if (button == &advancedButton)
-        setAdvancedPanelOpen (advancedButton.getToggleState());
+    else if (button == &presetButton)
+        togglePresetBrowser();
     else if (button == &manualButton)
         juce::URL (TRUKO_MANUAL_URL).launchInDefaultBrowser();
     else if (button == &websiteButton)
         juce::URL (TRUKO_WEBSITE_URL).launchInDefaultBrowser();
     else if (button == &shortcutsButton)
     {
-        processorRef.uiShortcutsEnabled = ! processorRef.uiShortcutsEnabled.load();
+        processor.uiShortcutsEnabled = ! processor.uiShortcutsEnabled.load();
         updateShortcutsButton();
     }
     else if (button == &limiterModeButton)
     {
-        if (auto* param = dynamic_cast<juce::AudioParameterChoice*> (processorRef.parameters.getParameter (ParamIDs::limiterButton)))
+        if (auto* param = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (ParamIDs::limiterButton)))
         {
             const auto next = juce::jlimit (0, 2, (param->getIndex() + 1) % 3);
             param->beginChangeGesture();
@@ -586,42 +877,12 @@ void VantosTrukoAudioProcessorEditor::buttonClicked (juce::Button* button)
     }
 }
 
-void VantosTrukoAudioProcessorEditor::refreshZOrder()
-{
-    for (auto* c : { (juce::Component*) &advancedPanel, (juce::Component*) &infoPanel, (juce::Component*) &bypassOverlay })
-        if (c->isVisible())
-            c->toFront (false);
-    for (auto* b : { &prevPresetButton, &presetButton, &nextPresetButton, &slotAButton, &slotBButton, &advancedButton })
-        b->toFront (false);
-    infoToggle.toFront (false);
-    if (clickFlashOverlay.isVisible())
-        clickFlashOverlay.toFront (false);
-    if (auto* dialog = topDialog.getComponent())
-    {
-        dialog->setBounds (getLocalBounds());
-        dialog->toFront (true);
-        dialog->grabKeyboardFocus();
-    }
-}
-
-void VantosTrukoAudioProcessorEditor::flashButton (juce::Component& button, float strength)
-{
-    auto* parent = button.getParentComponent() != nullptr ? button.getParentComponent() : this;
-    if (clickFlashOverlay.getParentComponent() != parent)
-        parent->addChildComponent (clickFlashOverlay);
-    clickFlashOverlay.setBounds (button.getBounds());
-    clickFlashOverlay.setAlpha (juce::jlimit (0.0f, 1.0f, strength));
-    clickFlashOverlay.setVisible (true);
-    clickFlashOverlay.toFront (false);
-    panelAnimator.fadeOut (&clickFlashOverlay, 320);
-    clickFlashOverlay.setVisible (false);
-    refreshZOrder();
-}
-
+//==============================================================================
 void VantosTrukoAudioProcessorEditor::showDialog (std::unique_ptr<juce::Component> host)
 {
     if (host == nullptr)
         return;
+    closePresetBrowser();
     auto* raw = host.get();
     dialogHosts.push_back (std::move (host));
     addAndMakeVisible (raw);
@@ -639,7 +900,9 @@ void VantosTrukoAudioProcessorEditor::removeDialog (juce::Component* host)
         return;
     host->setLookAndFeel (nullptr);
     removeChildComponent (host);
+    auto owned = std::move (*it);
     dialogHosts.erase (it);
+    owned.reset();
     openDialogCount = std::max (0, openDialogCount.load() - 1);
     topDialog = dialogHosts.empty() ? nullptr : dialogHosts.back().get();
     refreshZOrder();
@@ -658,6 +921,45 @@ void VantosTrukoAudioProcessorEditor::closeAllDialogs()
     refreshZOrder();
 }
 
+void VantosTrukoAudioProcessorEditor::openConfirmDialog (const juce::String& title, const juce::String& message,
+                                                         const juce::String& confirmText, const juce::String& cancelText,
+                                                         std::function<void (int)> callback)
+{
+    if (isClosing)
+        return;
+    closeStateMenu();
+    closePresetBrowser();
+    juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
+    KelDialog::showConfirmDialog (this, title, message, confirmText, cancelText,
+                                  [safeThis, callback = std::move (callback)] (int result)
+                                  {
+                                      if (callback)
+                                          callback (result);
+                                      if (safeThis != nullptr)
+                                          safeThis->repaint();
+                                  });
+}
+
+void VantosTrukoAudioProcessorEditor::openPresetNameDialog (const juce::String& title, const juce::String& message,
+                                                            const juce::String& initialText,
+                                                            std::function<void (int, const juce::String&)> callback)
+{
+    if (isClosing)
+        return;
+    closeStateMenu();
+    closePresetBrowser();
+    juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
+    KelDialog::showPresetNameDialog (this, title, message, initialText,
+                                     [safeThis, callback = std::move (callback)] (int result, const juce::String& text)
+                                     {
+                                         if (callback)
+                                             callback (result, text);
+                                         if (safeThis != nullptr)
+                                             safeThis->repaint();
+                                     });
+}
+
+//==============================================================================
 juce::Component* VantosTrukoAudioProcessorEditor::findControl (const juce::String& name)
 {
     const std::pair<const char*, juce::Component*> controls[] = {
@@ -671,8 +973,9 @@ juce::Component* VantosTrukoAudioProcessorEditor::findControl (const juce::Strin
         { "channelModeButton", &channelModeButton }, { "limiterModeButton", &limiterModeButton },
         { "phaseButton", &phaseButton }, { "msDelayControl", &msDelayControl }, { "filterPlacementButton", &filterPlacementButton },
         { "hpfKnob", &hpfKnob }, { "mixKnob", &mixKnob }, { "lpfKnob", &lpfKnob }, { "versionLabel", &versionLabel },
-        { "bypassOverlay", &bypassOverlay }, { "hpfName", &knobLabels[0] }, { "hpfValue", &knobLabels[1] },
-        { "mixName", &knobLabels[2] }, { "mixValue", &knobLabels[3] },
+        { "bypassOverlay", &bypassOverlay }, { "presetFlashOverlay", &presetFlashOverlay },
+        { "clickFlashOverlay", &clickFlashOverlay }, { "hpfName", &knobLabels[0] }, { "hpfValue", &knobLabels[1] },
+        { "mixName", &knobLabels[2] }, { "mixValue", &knobLabels[3] }, { "lpfName", &knobLabels[4] }, { "lpfValue", &knobLabels[5] },
     };
     for (auto [n, c] : controls)
         if (name == n)

@@ -2,10 +2,27 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
+
 #include "editor/Controls.h"
 #include "editor/LookAndFeels.h"
+#include "editor/Meters.h"
+#include "editor/MsDelayForPhaseControl.h"
+#include "presetui/BarButton.h"
+#include "presetui/DialogLayer.h"
 
 class VantosTrukoAudioProcessor;
+namespace truko
+{
+class PresetManager;
+class InfoKeyListener;
+}
+
+// One entry of the editor's preset list: a key ("Factory/Default") and the name shown.
+struct PresetListEntry
+{
+    juce::String key, name;
+};
 
 // The plug-in window: a fixed 512 × 528 picture of the pedal with live controls on top.
 // Parameter-bound controls use the framework's attachments; everything else is pulled from
@@ -14,11 +31,14 @@ class VantosTrukoAudioProcessorEditor : public juce::AudioProcessorEditor,
                                         public juce::Button::Listener,
                                         public juce::ChangeListener,
                                         public juce::AudioProcessorValueTreeState::Listener,
-                                        private juce::Timer
+                                        private juce::Timer,
+                                        public juce::ComponentListener,
+                                        public truko::DialogLayer
 {
 public:
     static constexpr int editorWidth = 512;
     static constexpr int editorHeight = 528;
+    static constexpr int numTrackedParameters = 13;
 
     explicit VantosTrukoAudioProcessorEditor (VantosTrukoAudioProcessor& processor);
     ~VantosTrukoAudioProcessorEditor() override;
@@ -27,6 +47,14 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
     void handleCommandMessage (int commandId) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override { visibilityChanged(); }
+
+    void buttonClicked (juce::Button*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void parameterChanged (const juce::String& id, float value) override;
+    void componentVisibilityChanged (juce::Component&) override;
+    void componentBeingDeleted (juce::Component&) override;
 
     // Editor commands (the keyboard shortcuts issue them).
     enum Command
@@ -41,29 +69,70 @@ public:
         previousPresetCommand = 65244
     };
 
-    void closeInfoPanelOnOutsideClick (const juce::MouseEvent& e);
-    void visibilityChanged() override;
-    void parentHierarchyChanged() override { visibilityChanged(); }
-
-    void buttonClicked (juce::Button*) override;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void parameterChanged (const juce::String& id, float value) override;
-
+    // Panels, button painters and the stacking order.
     void setAdvancedPanelOpen (bool open);
     void toggleInfoPanel();
+    void closeInfoPanelOnOutsideClick (const juce::MouseEvent& e);
+    void flashButton (juce::Component& button, float strength);
+    void refreshZOrder();
     void updateChannelModeButton();
     void updateFilterAndPhaseButtons();
     void updateLimiterButton();
     void updateShortcutsButton();
-    void updatePresetDisplay();
 
-    // Stacking order, click flashes and the in-window dialog layer.
-    void refreshZOrder();
-    void flashButton (juce::Component& button, float strength);
-    void showDialog (std::unique_ptr<juce::Component> host);
-    void removeDialog (juce::Component* host);
+    // The dialog layer.
+    void showDialog (std::unique_ptr<juce::Component> host) override;
+    void removeDialog (juce::Component* host) override;
     void closeAllDialogs();
     int getOpenDialogCount() const noexcept { return openDialogCount.load(); }
+    juce::Component* getTopDialog() const noexcept { return topDialog.getComponent(); }
+    void openConfirmDialog (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                            const juce::String& cancelText, std::function<void (int)> callback);
+    void openPresetNameDialog (const juce::String& title, const juce::String& message, const juce::String& initialText,
+                               std::function<void (int, const juce::String&)> callback);
+
+    // The top bar.
+    void updatePresetDisplay();
+    void setMenuHoverLock (bool on);
+    void resetBarHover();
+
+    // The preset list and browser.
+    void loadPresetList();
+    bool presetKeyExists (const juce::String& key) const;
+    juce::String defaultPresetKey();
+    void togglePresetBrowser();
+    void showPresetBrowser();
+    void closePresetBrowser();
+    juce::CallOutBox* getPresetCallout() const noexcept { return presetCallout.getComponent(); }
+    const std::vector<PresetListEntry>& getPresetList() const noexcept { return presetList; }
+
+    // Preset actions.
+    void loadPresetFromKey (const juce::String& key);
+    void stepPreset (int direction);
+    void savePresetAs();
+    void onPresetNameEntered (int result, const juce::String& text);
+    void savePresetNamed (const juce::String& name);
+    void deleteCurrentPreset();
+    void onDeleteConfirmed (int result);
+
+    // A/B slots and the state menu.
+    void switchToSlot (int slot);
+    void copyActiveSlot();
+    void showStateMenu (int slot, juce::Component& button);
+    void closeStateMenu();
+    void refreshSlotMirror (int slot);
+    void validateSlotKey (int slot);
+    void syncSlotMirror (int slot);
+    void flashSlotButton (int slot);
+    bool copyStateToClipboard (int slot);
+    bool pasteStateFromClipboard (int slot);
+    juce::CallOutBox* getStateMenuCallout() const noexcept { return stateMenuCallout.getComponent(); }
+    int getCurrentSlot() const noexcept { return currentSlot.load(); }
+    const juce::String& getSlotPresetKey (int slot) const noexcept { return slotPresetKey[slot < 1 ? 0 : 1]; }
+    bool isSlotDirty (int slot) const noexcept { return slotDirty[slot < 1 ? 0 : 1]; }
+
+    VantosTrukoAudioProcessor& getProcessor() noexcept { return processor; }
+    bool isEditorClosing() const noexcept { return isClosing; }
 
     // For tests and the snapshot tool.
     juce::Component* findControl (const juce::String& name);
@@ -72,62 +141,74 @@ public:
 private:
     void timerCallback() override;
     void syncFromProcessor();
-    void showBypass (bool bypassed);
-    void stepPreset (int direction);
-    void setupBarButton (juce::TextButton& b, const juce::String& name, juce::Component& parent);
-    void setFill (juce::TextButton& b, juce::uint32 fill, juce::uint32 text);
+    void applyBypassDisplay (bool bypassed);
+    void checkSlotKeysAtConstruction();
+    void runCalloutClosedStep();
+    void placePresetCallout();
+    void setButtonColours (truko::BarButton& b, juce::uint32 fill, juce::uint32 text, bool accentOutline);
+    void toggleParameter (const char* id, bool flipFromAbove);
+    truko::BarButton& slotButton (int slot) noexcept { return slot < 1 ? slotAButton : slotBButton; }
+    std::array<truko::BarButton*, 13> allBarButtons();
 
-    VantosTrukoAudioProcessor& processorRef;
+    std::atomic<int> currentSlot { 0 };
+    int lastStateVersion = -1;
+    juce::String slotPresetKey[2] { "Factory/Default", "Factory/Default" };
+    bool slotDirty[2] { false, false };
+    std::array<juce::uint32, numTrackedParameters> slotBaseline[2] {};
+    bool slotBaselineValid[2] { false, false };
+    std::vector<juce::String> trackedParameterIds;
+    std::unordered_map<juce::String, int> trackedParameterIndex;
+    VantosTrukoAudioProcessor& processor;
     truko::PhatLookAndFeel phatLookAndFeel;
-    juce::Image backgroundImage, ledPicture, togglePicture, switchPicture;
-
-    std::atomic<bool> bypassChanged { true }, filterOrPhaseChanged { true }, limiterChanged { true },
-        channelModeChanged { true }, presetNamesChanged { true }, bypassValue { false };
-    bool bypassShown = false;
-    int lastStateVersion = -1, lastInputChannels = -1, lastOutputChannels = -1;
-    std::atomic<bool> isClosing { false };
-
-    juce::ImageComponent ledImage;
-    truko::InteractiveSlider driveKnob, levelKnob;
-    truko::IOVerticalSlider inputSlider { "IN" }, outputSlider { "OUT" };
-    truko::SimpleLevelMeter inputMeter, outputMeter;
-    truko::ToggleImageButton modeSwitch { "trukoSwitch" }, bypassSwitch { "bypassOn" };
-
-    juce::TextButton presetButton, prevPresetButton, nextPresetButton, slotAButton, slotBButton, advancedButton;
-    truko::InfoPanel infoPanel, advancedPanel;
-    juce::TextButton channelModeButton, limiterModeButton, phaseButton, filterPlacementButton;
-    juce::Slider msDelayControl { juce::Slider::LinearBar, juce::Slider::TextBoxLeft };
-    truko::InteractiveSlider hpfKnob, mixKnob, lpfKnob;
-    juce::Label knobLabels[6], versionLabel;   // name, value for hpf, mix, lpf
-    std::unique_ptr<truko::SmallKnobLabelController> labelControllers[3];
-    juce::TextButton manualButton, websiteButton, shortcutsButton;
-    truko::KelVOXPanelToggleHitboxButton infoToggle;
-
-    // Closes the info panel on any mouse-down outside it (registered for all children).
-    struct OutsideClickListener : juce::MouseListener
-    {
-        explicit OutsideClickListener (VantosTrukoAudioProcessorEditor& e) : editor (&e) {}
-        void mouseDown (const juce::MouseEvent& e) override
-        {
-            if (auto* ed = editor.getComponent())
-                static_cast<VantosTrukoAudioProcessorEditor*> (ed)->closeInfoPanelOnOutsideClick (e);
-        }
-        juce::Component::SafePointer<juce::Component> editor;
-    };
-    std::unique_ptr<OutsideClickListener> outsideClickListener;
-    truko::KelVOXHitboxLNF hitboxLookAndFeel;
-    truko::FillOverlay bypassOverlay { juce::Colour (0xFF000000) };
-    truko::FillOverlay clickFlashOverlay { juce::Colour (0xFFFFFFFF) };
+    juce::Image backgroundImage;
+    truko::PresetManager* presetLibrary = nullptr;
+    std::vector<PresetListEntry> presetList;
+    bool presetListLoaded = false;
+    std::map<juce::String, bool> categoryExpanded;
+    std::atomic<bool> presetListChanged { false }, bypassChanged { false }, filterOrPhaseChanged { false },
+        limiterChanged { false }, channelModeChanged { false }, presetNamesChanged { false }, bypassValue { false };
+    int lastInputChannels = -1, lastOutputChannels = -1;
     std::vector<std::unique_ptr<juce::Component>> dialogHosts;
     juce::Component::SafePointer<juce::Component> topDialog;
     std::atomic<int> openDialogCount { 0 };
-    std::shared_ptr<truko::TransparentCalloutLookAndFeel> calloutLookAndFeel = truko::TransparentCalloutLookAndFeel::shared();
-    juce::ComponentAnimator panelAnimator;
+    juce::Image ledImageData, toggleImageData, switchImageData;
+
+    juce::ImageComponent ledImage;
+    truko::InteractiveSlider driveKnob, levelKnob;
+    bool metersActive = true;
+    truko::IOVerticalSlider inputSlider { "IN" }, outputSlider { "OUT" };
+    truko::SimpleVUMeter inputMeter, outputMeter;
+    truko::ToggleImageButton modeSwitch { "trukoSwitch" }, bypassSwitch { "bypassOn" };
+    truko::BarButton presetButton, prevPresetButton, nextPresetButton, slotAButton, slotBButton, advancedButton;
+    truko::BarButton channelModeButton, limiterModeButton, phaseButton;
+    truko::MsDelayForPhaseControl msDelayControl;
+    truko::BarButton filterPlacementButton;
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
-    std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
+    std::unique_ptr<SliderAttachment> driveAttachment, levelAttachment, inputAttachment, outputAttachment,
+        hpfAttachment, lpfAttachment, mixAttachment;
+    std::unique_ptr<ButtonAttachment> modeAttachment, bypassAttachment, filterPlacementAttachment, phaseAttachment,
+        channelModeAttachment;
+
+    juce::Component::SafePointer<juce::CallOutBox> presetCallout, stateMenuCallout;
+    juce::uint32 presetCalloutReopenGuard = 0;
+    std::unique_ptr<truko::InfoKeyListener> keyListener;
+    std::unique_ptr<truko::KelVOXHitboxLNF> hitboxLookAndFeel;
+    std::unique_ptr<truko::KelVOXPanelOutsideClickListener> outsideClickListener;
+    bool isClosing = false;
+    truko::InfoPanel infoPanel;
+    truko::KelVOXPanelToggleHitboxButton infoToggle;
+    truko::InfoPanel advancedPanel;
+    truko::BarButton manualButton, websiteButton, shortcutsButton;
+    truko::InteractiveSlider hpfKnob, mixKnob, lpfKnob;
+    juce::Label knobLabels[6];   // name, value for hpf, mix, lpf
+    std::unique_ptr<truko::SmallKnobLabelController> labelControllers[3];
+    truko::EphemeralOverlay bypassOverlay, presetFlashOverlay, clickFlashOverlay;
+    bool bypassShown = false;
+    juce::Label versionLabel;
+    juce::ComponentAnimator panelAnimator;
+    std::shared_ptr<truko::TransparentCalloutLookAndFeel> calloutLookAndFeel = truko::TransparentCalloutLookAndFeel::shared();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantosTrukoAudioProcessorEditor)
 };

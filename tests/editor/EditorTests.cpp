@@ -83,7 +83,7 @@ TEST_F (EditorFixture, LimiterButtonCyclesWithOneGesturePerClick)
     auto* limiter = processor.parameters.getParameter ("limiterButton");
     limiter->addListener (&gestures);
 
-    auto& button = dynamic_cast<juce::TextButton&> (control ("limiterModeButton"));
+    auto& button = dynamic_cast<truko::BarButton&> (control ("limiterModeButton"));
     const char* texts[] = { "SAFE", "AGGRO", "OFF" };
     for (int click = 0; click < 3; ++click)
     {
@@ -99,12 +99,13 @@ TEST_F (EditorFixture, LimiterButtonCyclesWithOneGesturePerClick)
 
 TEST_F (EditorFixture, ShortcutsButtonFlipsTheSwitchAndItsColour)
 {
-    auto& button = dynamic_cast<juce::TextButton&> (control ("shortcutsButton"));
-    EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId), juce::Colour (0xFFD368AC));
+    auto& button = dynamic_cast<truko::BarButton&> (control ("shortcutsButton"));
+    EXPECT_EQ (button.currentFillColour(), juce::Colour (0xFFD368AC));
+    EXPECT_EQ (button.currentTextColour(), juce::Colours::white);
     button.triggerClick();
     pumpMessages (10);
     EXPECT_FALSE (processor.uiShortcutsEnabled.load());
-    EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId), juce::Colour (0xFF2D2D2D));
+    EXPECT_EQ (button.currentFillColour(), juce::Colour (0xFF2D2D2D));
 }
 
 TEST_F (EditorFixture, BypassHidesTheLedAndDimsThePedal)
@@ -129,12 +130,14 @@ TEST_F (EditorFixture, ChannelButtonReadsMonoAndIgnoresClicksOnAMonoBus)
     editor.reset (new VantosTrukoAudioProcessorEditor (processor));
     editor->runTimerTickForTests();
 
-    auto& button = dynamic_cast<juce::TextButton&> (control ("channelModeButton"));
+    auto& button = dynamic_cast<truko::BarButton&> (control ("channelModeButton"));
     EXPECT_EQ (button.getButtonText(), "MONO");
     bool self = true, children = true;
     button.getInterceptsMouseClicks (self, children);
     EXPECT_FALSE (self);
     EXPECT_FALSE (button.getClickingTogglesState());
+    EXPECT_EQ (button.getCustomBackground(), juce::Colour (0x8C2D2D2D));
+    EXPECT_EQ (button.getCustomTextColour(), juce::Colour (0xFF8E8E8E));
     EXPECT_FLOAT_EQ (getPlain (processor, "channelMode"), 0.0f);
 }
 
@@ -313,7 +316,7 @@ TEST_F (EditorFixture, CommandsToggleBypassModeAndTheAdvancedPanel)
     EXPECT_FLOAT_EQ (getPlain (processor, "trukoSwitch"), 1.0f);
     editor->handleCommandMessage (VantosTrukoAudioProcessorEditor::toggleAdvancedPanelCommand);
     EXPECT_TRUE (control ("advancedPanel").isVisible());
-    EXPECT_EQ (dynamic_cast<juce::TextButton&> (control ("advancedButton")).getButtonText(), "-");
+    EXPECT_EQ (dynamic_cast<truko::BarButton&> (control ("advancedButton")).getButtonText(), "-");
     editor->handleCommandMessage (VantosTrukoAudioProcessorEditor::switchSlotCommand);
     EXPECT_FALSE (processor.isStateA());
 }

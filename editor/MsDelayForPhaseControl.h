@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace truko
+{
+// The wet-path alignment delay as an editable "1.25ms" pill: vertical drag, wheel,
+// double-click or Alt-click to zero. It reaches the parameter only through four callbacks.
+class MsDelayForPhaseControl : public juce::Component,
+                               private juce::Timer
+{
+public:
+    using Clock = juce::uint32 (*)();
+    static constexpr float maxMs = 6.0f;
+    static constexpr int normalExtent = 750, fineExtent = 6000, wheelTimeout = 250;
+
+    MsDelayForPhaseControl();
+    ~MsDelayForPhaseControl() override { stopTimer(); }
+
+    void setCallbacks (std::function<float()> get, std::function<void (float)> set,
+                       std::function<void()> begin, std::function<void()> end);
+    void clearCallbacks();
+
+    static float quantise (float ms) noexcept;
+    float getShownValue() const noexcept { return value; }
+    juce::String shownText() const;
+    bool isDragging() const noexcept { return dragging; }
+    bool isWheelGestureOpen() const noexcept { return wheelActive; }
+    float getHover() const noexcept { return hover; }
+    void runTimerTickForTests() { timerCallback(); }
+    void setClockForTests (Clock c) noexcept { now = c; }
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    bool hitTest (int x, int y) override { return x >= 0 && y >= 0 && x < getWidth() && y < getHeight(); }
+    void paint (juce::Graphics&) override;
+
+private:
+    void timerCallback() override;
+    void setShownValue (float x);
+    void animateHover (float towards);
+    void closeWheelGesture();
+
+    std::function<float()> getValue;
+    std::function<void (float)> setValue;
+    std::function<void()> beginGesture, endGesture;
+    Clock now = &juce::Time::getMillisecondCounter;
+
+    float value = 0.0f;
+    bool hovered = false, dragging = false;
+    float hover = 0.0f, hoverFrom = 0.0f, hoverTo = 0.0f;
+    juce::uint32 hoverStart = 0;
+    bool hoverAnimating = false;
+    float dragStartValue = 0.0f;
+    int dragStartY = 0, dragExtent = normalExtent;
+    bool wheelActive = false;
+    juce::uint32 lastWheel = 0;
+    int wheelExtent = normalExtent;
+};
+} // namespace truko

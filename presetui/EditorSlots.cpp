@@ -1,0 +1,264 @@
+// The editor's A/B side: slot buttons, the slot mirror, copy commands and the state menu.
+
+#include "editor/PluginEditor.h"
+
+#include "engine/PluginProcessor.h"
+#include "presetui/StateMenu.h"
+
+namespace
+{
+constexpr int menuFadeMs = 150;
+
+juce::uint32 floatBits (float v) noexcept
+{
+    juce::uint32 bits;
+    std::memcpy (&bits, &v, sizeof (bits));
+    return bits;
+}
+
+float bitsFloat (juce::uint32 bits) noexcept
+{
+    float v;
+    std::memcpy (&v, &bits, sizeof (v));
+    return v;
+}
+} // namespace
+
+void VantosTrukoAudioProcessorEditor::switchToSlot (int slot)
+{
+    const auto s = truko::SlotStore::clampSlot (slot);
+    if (s == 0)
+        processor.switchToSlotA();
+    else
+        processor.switchToSlotB();
+    slotAButton.setSelected (s == 0);
+    slotBButton.setSelected (s == 1);
+    currentSlot = s;
+    refreshSlotMirror (s);
+    processor.getSlots().setSlotPresetPath (s, slotPresetKey[s]);
+    updatePresetDisplay();
+}
+
+void VantosTrukoAudioProcessorEditor::copyActiveSlot()
+{
+    const auto from = processor.isStateA() ? 0 : 1;
+    auto copied = false;
+    try
+    {
+        copied = processor.copySlot (from, 1 - from);
+    }
+    catch (...)
+    {
+        copied = false;
+    }
+    if (copied)
+    {
+        syncSlotMirror (1 - currentSlot);
+        flashSlotButton (1 - currentSlot);
+    }
+    else
+    {
+        flashSlotButton (-1);
+    }
+}
+
+void VantosTrukoAudioProcessorEditor::refreshSlotMirror (int s)
+{
+    if (s < 0 || s > 1)
+        return;
+    auto& slots = processor.getSlots();
+    slotBaselineValid[s] = false;
+    slots.captureBaseline (s);
+    const auto baseline = slots.getSlotBaseline (s);
+    for (size_t i = 0; i < (size_t) numTrackedParameters; ++i)
+        slotBaseline[s][i] = i < baseline.size() ? floatBits (baseline[i]) : 0;
+    slotDirty[s] = slots.getDirtyMask (s) != 0;
+    slotBaselineValid[s] = slots.isBaselineValid (s);
+    presetListChanged = true;
+}
+
+void VantosTrukoAudioProcessorEditor::validateSlotKey (int s)
+{
+    s = truko::SlotStore::clampSlot (s);
+    auto key = slotPresetKey[s].trim();
+    if (key.isEmpty() || ! presetKeyExists (key))
+        key = defaultPresetKey();
+    slotPresetKey[s] = key;
+    processor.getSlots().setSlotPresetPath (s, key);
+}
+
+void VantosTrukoAudioProcessorEditor::syncSlotMirror (int s)
+{
+    if (s < 0 || s > 1)
+        return;
+    auto& slots = processor.getSlots();
+    juce::String keys[2];
+    slots.getSlotPresetPaths (keys[0], keys[1]);
+    const auto key = keys[s].trim();
+    slotPresetKey[s] = key.isEmpty() ? juce::String ("Factory/Default") : key;
+    const auto baseline = slots.getSlotBaseline (s);
+    for (size_t i = 0; i < (size_t) numTrackedParameters; ++i)
+        slotBaseline[s][i] = i < baseline.size() ? floatBits (baseline[i]) : 0;
+    slotDirty[s] = slots.getDirtyMask (s) != 0;
+    slotBaselineValid[s] = slots.isBaselineValid (s);
+    updatePresetDisplay();
+    repaint();
+}
+
+void VantosTrukoAudioProcessorEditor::flashSlotButton (int s)
+{
+    if (s < 0 || s > 1)
+        s = processor.isStateA() ? 1 : 0;
+    auto& b = slotButton (s);
+    clickFlashOverlay.setFillColour (juce::Colour (0xFFB84444));
+    clickFlashOverlay.setCornerRadius (b.getCornerRadius());
+    clickFlashOverlay.setRoundedCorners (b.getRoundedCorners());
+    auto* parent = b.getParentComponent() != nullptr ? b.getParentComponent() : this;
+    if (clickFlashOverlay.getParentComponent() != parent)
+    {
+        if (auto* old = clickFlashOverlay.getParentComponent())
+            old->removeChildComponent (&clickFlashOverlay);
+        parent->addAndMakeVisible (clickFlashOverlay);
+    }
+    clickFlashOverlay.setBounds (b.getBounds());
+    clickFlashOverlay.toFront (false);
+    clickFlashOverlay.flash (60, 260, 0.4f, 2);
+    clickFlashOverlay.toFront (false);
+    refreshZOrder();
+}
+
+bool VantosTrukoAudioProcessorEditor::copyStateToClipboard (int s)
+{
+    s = truko::SlotStore::clampSlot (s);
+    juce::MemoryBlock block;
+    if (! processor.getSlots().getSlotState (s, block))
+        return false;
+    truko::StateClipboard::Content content;
+    content.snapshot = block;
+    const auto key = slotPresetKey[s].trim();
+    content.presetKey = key.isEmpty() ? juce::String ("Factory/Default") : key;
+    content.dirty = slotDirty[s];
+    content.baselineValid = slotBaselineValid[s];
+    for (auto bits : slotBaseline[s])
+        content.baseline.push_back (bitsFloat (bits));
+    truko::StateClipboard::instance().store (std::move (content));
+    return true;
+}
+
+bool VantosTrukoAudioProcessorEditor::pasteStateFromClipboard (int s)
+{
+    s = truko::SlotStore::clampSlot (s);
+    const auto content = truko::StateClipboard::instance().fetch();
+    auto& slots = processor.getSlots();
+    if (! slots.isValidStateSnapshot (content.snapshot))
+        return false;
+    if (! slots.storeSlotState (s, content.snapshot))
+        return false;
+    slots.setSlotMeta (s, content.presetKey.isEmpty() ? juce::String ("Factory/Default") : content.presetKey,
+                       content.dirty, content.baselineValid, content.baseline);
+    syncSlotMirror (s);
+    return true;
+}
+
+//==============================================================================
+void VantosTrukoAudioProcessorEditor::showStateMenu (int slot, juce::Component& button)
+{
+    if (isClosing)
+        return;
+    const auto b = truko::SlotStore::clampSlot (slot);
+    if (auto* open = stateMenuCallout.getComponent(); open != nullptr && open->isShowing())
+        closeStateMenu();
+    closePresetBrowser();
+
+    const auto canPaste = processor.getSlots().isValidStateSnapshot (truko::StateClipboard::instance().fetch().snapshot);
+
+    juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
+    auto menu = std::make_unique<truko::KelStateMenu> (
+        b == 0 ? "Copy A to B" : "Copy B to A", canPaste,
+        [safeThis, b]
+        {
+            if (safeThis != nullptr && safeThis->processor.copySlot (b, 1 - b))
+            {
+                safeThis->syncSlotMirror (1 - b);
+                safeThis->flashSlotButton (1 - b);
+            }
+        },
+        [safeThis, b]
+        {
+            if (safeThis != nullptr && safeThis->copyStateToClipboard (b))
+                safeThis->flashButton (safeThis->slotButton (b), 0.3f);
+        },
+        [safeThis, b]
+        {
+            if (safeThis != nullptr && safeThis->pasteStateFromClipboard (b))
+                safeThis->flashButton (safeThis->slotButton (b), 0.35f);
+        },
+        [safeThis, b]
+        {
+            if (safeThis != nullptr && safeThis->processor.resetSlotToDefault (b))
+            {
+                safeThis->syncSlotMirror (b);
+                safeThis->flashButton (safeThis->slotButton (b), 0.3f);
+            }
+        },
+        [safeThis] { if (safeThis != nullptr) safeThis->closeStateMenu(); });
+    menu->setSize (160, 128);
+
+    auto* parent = button.getParentComponent() != nullptr ? button.getParentComponent() : this;
+    const auto area = getLocalArea (parent, juce::Rectangle<int> (button.getX(), button.getY() - 12, button.getWidth(), button.getHeight()));
+    auto& callout = juce::CallOutBox::launchAsynchronously (std::move (menu), area, this);
+    if (&callout.getLookAndFeel() != calloutLookAndFeel.get())
+        callout.setLookAndFeel (calloutLookAndFeel.get());
+    callout.setDismissalMouseClicksAreAlwaysConsumed (false);
+    callout.addComponentListener (this);
+    callout.setAlpha (0.0f);
+    panelAnimator.fadeIn (&callout, menuFadeMs);
+
+    stateMenuCallout = &callout;
+    refreshZOrder();
+    if (openDialogCount.load() > 0)
+        if (auto* dialog = topDialog.getComponent())
+            dialog->toFront (true);
+}
+
+void VantosTrukoAudioProcessorEditor::closeStateMenu()
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (! isClosing)
+        {
+            juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
+            juce::MessageManager::callAsync ([safeThis] { if (safeThis != nullptr) safeThis->closeStateMenu(); });
+        }
+        return;
+    }
+    if (auto* callout = stateMenuCallout.getComponent())
+    {
+        panelAnimator.cancelAnimation (callout, false);
+        callout->removeComponentListener (this);
+        callout->setInterceptsMouseClicks (false, false);
+        if (isClosing)
+        {
+            callout->setLookAndFeel (nullptr);
+            callout->dismiss();
+        }
+        else
+        {
+            if (callout->isShowing())
+                panelAnimator.animateComponent (callout, callout->getBounds(), 0.0f, menuFadeMs, true, 1.0, 1.0);
+            callout->setVisible (false);
+            juce::Component::SafePointer<juce::CallOutBox> safeCallout (callout);
+            juce::Timer::callAfterDelay (menuFadeMs, [safeCallout]
+            {
+                if (auto* c = safeCallout.getComponent())
+                {
+                    c->setLookAndFeel (nullptr);
+                    c->dismiss();
+                }
+            });
+        }
+    }
+    stateMenuCallout = nullptr;
+}

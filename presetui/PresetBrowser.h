@@ -1,0 +1,100 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+
+#include "presetui/PanelPainter.h"
+
+namespace truko
+{
+// "Category/Name" → its parts; ok only when both are non-empty.
+struct SplitKey
+{
+    juce::String category, name;
+    bool ok = false;
+};
+SplitKey splitPresetKey (const juce::String& key);
+
+struct BrowserRow
+{
+    enum Kind { header = 0, preset = 1, separator = 2, saveAction = 3, deleteAction = 4 };
+    int kind = preset;
+    juce::String key, label;
+    bool isCurrent = false;
+};
+} // namespace truko
+
+namespace KelDialog
+{
+// A list box that knows which row the mouse is over.
+class HoverListBox : public juce::ListBox
+{
+public:
+    HoverListBox (const juce::String& name, juce::ListBoxModel* model);
+    ~HoverListBox() override;
+
+    int hoveredRow = -1;
+    std::function<void()> onMouseLeave;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void resized() override;
+
+private:
+    void track (const juce::MouseEvent& e);
+    void attachToContent();
+    juce::Component::SafePointer<juce::Component> listenedContent;
+};
+} // namespace KelDialog
+
+namespace truko
+{
+// The preset browser's content: grouped, collapsible rows and the two action rows.
+class TrukoPresetCalloutContent : public juce::Component,
+                                  public juce::ListBoxModel
+{
+public:
+    static constexpr int rowHeight = 28, maxVisibleRows = 14, width = 406;
+
+    TrukoPresetCalloutContent (std::vector<BrowserRow> rows, std::map<juce::String, bool>* expanded, bool canDelete);
+    ~TrukoPresetCalloutContent() override;
+
+    std::function<void (const juce::String&)> onPresetChosen;
+    std::function<void()> onSavePreset, onDeletePreset, onCloseBrowser;
+
+    void setAnchor (juce::Point<int> topLeftInParent);
+    void toggleCategory (int visibleRow);
+    void rebuildVisibleRows();
+    void fitToRows();
+
+    int getNumRows() override { return (int) visibleRows.size(); }
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    const std::vector<BrowserRow>& getVisibleRows() const noexcept { return visibleRows; }
+    KelDialog::HoverListBox& getListBox() noexcept { return list; }
+    bool canDeleteCurrent() const noexcept { return canDelete; }
+
+    static void drawCheckMark (juce::Graphics&, juce::Rectangle<float>);
+    static void drawFolder (juce::Graphics&, juce::Rectangle<float>, float opacity);
+
+private:
+    bool isExpanded (const juce::String& header) const;
+    void placeCalloutAtAnchor();
+
+    std::vector<BrowserRow> allRows, visibleRows;
+    std::map<juce::String, bool> ownExpanded;
+    std::map<juce::String, bool>* expanded;
+    const bool canDelete;
+    juce::String lastToggledHeader;
+    bool keepToggledInView = false, pendingInitialScroll = false;
+    int initialRow = -1;
+    juce::Point<int> anchor;
+    bool hasAnchor = false;
+    KelDialog::HoverListBox list { "PresetList", this };
+};
+} // namespace truko

@@ -1,0 +1,60 @@
+#include "presetui/StateMenu.h"
+
+#include "editor/Fonts.h"
+
+namespace truko
+{
+KelStateMenu::KelStateMenu (const juce::String& firstRowLabel, bool canPaste, std::function<void()> copyToOther,
+                            std::function<void()> copyState, std::function<void()> pasteState,
+                            std::function<void()> resetState, std::function<void()> close)
+    : onClose (std::move (close))
+{
+    setOpaque (false);
+    const juce::String texts[] = { firstRowLabel, "Copy state", "Paste state", "Reset to default" };
+    std::function<void()> actions[] = { std::move (copyToOther), std::move (copyState), std::move (pasteState), std::move (resetState) };
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& b = rows[(size_t) i];
+        b = std::make_unique<BarButton> (texts[i], montserratMedium (18.0f));
+        b->setDrawOutline (false);
+        b->setForceWhiteText (true);
+        b->setTextJustification (juce::Justification::centredLeft);
+        b->setTextInset (16);
+        b->setHoverBackground (true);
+        b->setCornerRadius (12.0f);
+        b->setWantsKeyboardFocus (false);
+        juce::Component::SafePointer<KelStateMenu> safeThis (this);
+        b->onClick = [safeThis, action = std::move (actions[i])]
+        {
+            if (action)
+                action();
+            if (safeThis != nullptr && safeThis->onClose)
+                safeThis->onClose();
+        };
+        addAndMakeVisible (*b);
+    }
+    rows[0]->setRoundedCorners (true, true, false, false);
+    rows[1]->setRoundedCorners (false, false, false, false);
+    rows[2]->setRoundedCorners (false, false, false, false);
+    rows[2]->setEnabled (canPaste);
+    rows[3]->setRoundedCorners (false, false, true, true);
+    setSize (160, 128);
+}
+
+KelStateMenu::~KelStateMenu()
+{
+    for (auto& b : rows)
+        b->onClick = nullptr;
+}
+
+void KelStateMenu::resized()
+{
+    auto y = 0;
+    for (auto& b : rows)
+    {
+        const auto h = std::max (0, std::min (getHeight() - y, 32));
+        b->setBounds (0, y, getWidth(), h);
+        y += h;
+    }
+}
+} // namespace truko
