@@ -798,9 +798,12 @@ void VantosTrukoAudioProcessorEditor::refreshZOrder()
             callout->toFront (true);
     if (auto* dialog = topDialog.getComponent())
     {
+        // The dialog keeps the focus; one of its own fields (the preset name) keeps it too.
+        const auto focusInside = dialog->hasKeyboardFocus (true);
         dialog->setBounds (getLocalBounds());
-        dialog->toFront (true);
-        dialog->grabKeyboardFocus();
+        dialog->toFront (! focusInside);
+        if (! focusInside)
+            dialog->grabKeyboardFocus();
     }
 }
 

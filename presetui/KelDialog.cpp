@@ -236,6 +236,14 @@ bool EmbeddedDialogHost::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+void EmbeddedDialogHost::focusGained (FocusChangeType)
+{
+    // A dialog that asks for text keeps the caret in its field: focus that comes back to the
+    // host (the window regaining focus, the editor restacking) goes on to the field.
+    if (auto* input = dynamic_cast<TextInputContent*> (content.get()); input != nullptr && input->textField.isShowing())
+        input->textField.grabKeyboardFocus();
+}
+
 void EmbeddedDialogHost::resized()
 {
     if (content == nullptr)

@@ -102,6 +102,7 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
     void paint (juce::Graphics&) override;
+    void focusGained (FocusChangeType) override;
 
 private:
     std::unique_ptr<KelModalContent> content;
