@@ -74,8 +74,7 @@ void KelModalContent::setUpLabels (juce::Label& brand, juce::Label& title, juce:
     message.setFont (truko::montserratMedium (16.0f));
     message.setColour (juce::Label::textColourId, juce::Colours::white);
     message.setJustificationType (juce::Justification::centred);
-    for (auto* l : { &brand, &title, &message })
-        l->setBorderSize ({});
+    brand.setBorderSize ({}); // exactly as wide as its text
 }
 
 void KelModalContent::layOutTitleRow (int rowHeight)

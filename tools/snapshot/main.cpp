@@ -91,6 +91,71 @@ int main (int argc, char** argv)
         in->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f,
                                          0.0f, 0.0f, in, in, now, p, now, 1, false));
         save (editor, folder.getChildFile ("editor-dragging.png"));
+        in->mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f,
+                                       0.0f, 0.0f, in, in, now, p, now, 1, false));
+        hpf->onDragEnd();
+        pump (1200);
+    }
+    {
+        // The alignment delay at zero (dark) and above zero (light), in the advanced panel.
+        VantosTrukoAudioProcessorEditor editor (processor);
+        editor.handleCommandMessage (VantosTrukoAudioProcessorEditor::toggleAdvancedPanelCommand);
+        setPlain (processor, "msDelayForPhase", 0.0f);
+        save (editor, folder.getChildFile ("editor-delay-zero.png"));
+        setPlain (processor, "msDelayForPhase", 1.25f);
+        pump (100);
+        save (editor, folder.getChildFile ("editor-delay-1.25ms.png"));
+        setPlain (processor, "msDelayForPhase", 0.0f);
+    }
+    {
+        // Meters showing a loud signal while the transport would be running.
+        VantosTrukoAudioProcessorEditor editor (processor);
+        auto sine = juce::AudioBuffer<float> (2, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    sine.setSample (ch, i, 0.7f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) (block * 512 + i) / 48000.0f));
+            processor.processBlock (sine, midi);
+            editor.runTimerTickForTests();
+            pump (16);
+        }
+        const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        juce::PNGImageFormat png;
+        const auto file = folder.getChildFile ("editor-meters.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        if (out.openedOk() && png.writeImageToStream (image, out))
+            std::cout << "wrote " << file.getFullPathName() << std::endl;
+    }
+    {
+        VantosTrukoAudioProcessorEditor editor (processor);
+        editor.openConfirmDialog ("Delete Preset", "Are you sure you want to permanently delete\n\"User/Warm Bass\"?", "Delete", "Cancel", nullptr);
+        save (editor, folder.getChildFile ("dialog-confirm.png"));
+        editor.closeAllDialogs();
+
+        editor.openConfirmDialog ("Delete Preset", "Factory presets cannot be deleted.", "OK", {}, nullptr);
+        save (editor, folder.getChildFile ("dialog-message.png"));
+        editor.closeAllDialogs();
+
+        editor.openPresetNameDialog ("Save Preset", "Enter a name for the new preset", "My Preset", nullptr);
+        save (editor, folder.getChildFile ("dialog-preset-name.png"));
+        editor.closeAllDialogs();
+
+        editor.openConfirmDialog ("Overwrite Preset", "\"Warm Bass\" already exists. Overwrite it?", "Overwrite", "Cancel", nullptr);
+        save (editor, folder.getChildFile ("dialog-overwrite.png"));
+        editor.closeAllDialogs();
+
+        editor.showPresetBrowser();
+        save (editor, folder.getChildFile ("browser.png"));
+        editor.closePresetBrowser();
+        pump (100);
+
+        editor.showStateMenu (0, *editor.findControl ("slotAButton"));
+        save (editor, folder.getChildFile ("state-menu.png"));
+        editor.closeStateMenu();
+        pump (300);
     }
     return 0;
 }
