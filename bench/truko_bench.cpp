@@ -6,8 +6,18 @@
 //   build/truko-bench --seconds 4     audio per measurement (default 2)
 //   build/truko-bench --config b      only the configurations whose name starts so
 //   build/truko-bench --runs 7        measurements per line; the best is printed (default 7)
+//   xvfb-run build/truko-bench --editor-idle 10
+//                                     what an open, untouched editor costs on the message
+//                                     thread, with audio playing and with silence
 
+#include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
+#include "tools/common/BareXServer.h"
+
+#include <thread>
+#if JUCE_LINUX
+ #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -102,8 +112,95 @@ double measure (const Configuration& config, double rate, int channels, int bloc
 }
 } // namespace
 
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+// An editor that counts how often it is painted.
+struct CountingEditor : VantosTrukoAudioProcessorEditor
+{
+    using VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor;
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        VantosTrukoAudioProcessorEditor::paint (g);
+    }
+    int paints = 0;
+};
+
+double threadCpuSeconds()
+{
+#if JUCE_LINUX
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+           + ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec) * 1.0e-6;
+#else
+    return 0.0;
+#endif
+}
+
+void runMessageLoopFor (double seconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+int measureIdleEditor (double seconds)
+{
+    VantosTrukoAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    std::atomic<bool> playing { true }, running { true };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+        while (running)
+        {
+            for (int i = 0; i < 512; ++i, phase += 220.0 / 48000.0)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, playing ? 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * phase) : 0.0f);
+            processor.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::microseconds (10667)); // one block of real time
+        }
+    });
+
+    CountingEditor editor (processor);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    runMessageLoopFor (1.0);
+
+    std::printf ("%-34s %16s %12s\n", "open editor, untouched", "message thread", "paints/s");
+    for (auto withAudio : { true, false })
+    {
+        playing = withAudio;
+        runMessageLoopFor (withAudio ? 1.0 : 5.0); // meters settle
+        editor.paints = 0;
+        const auto cpu0 = threadCpuSeconds();
+        runMessageLoopFor (seconds);
+        const auto cpu = threadCpuSeconds() - cpu0;
+        std::printf ("%-34s %14.2f %% %12.1f\n", withAudio ? "audio playing (sine, -6 dBFS)" : "silence, transport stopped",
+                     100.0 * cpu / seconds, editor.paints / seconds);
+        std::fflush (stdout);
+    }
+    running = false;
+    audio.join();
+    editor.removeFromDesktop();
+    return 0;
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (juce::String (argv[i]) == "--editor-idle")
+            trukotools::makeWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juceInit;
 
     bool quick = false;
@@ -121,6 +218,8 @@ int main (int argc, char** argv)
             only = argv[++i];
         else if (arg == "--seconds" && i + 1 < argc)
             seconds = juce::jmax (0.1, juce::String (argv[++i]).getDoubleValue());
+        else if (arg == "--editor-idle")
+            return measureIdleEditor (i + 1 < argc ? juce::jmax (1.0, juce::String (argv[i + 1]).getDoubleValue()) : 10.0);
     }
 
     const std::vector<Configuration> configurations {

@@ -17,7 +17,8 @@ public:
         {
             w = std::make_unique<TestWindow>();
             w->setBounds (40, 40, 700, 700);
-            w->setWantsKeyboardFocus (true);
+            // Like a host's window: focus that lands on it goes on to the plug-in inside.
+            w->setWantsKeyboardFocus (false);
             w->addToDesktop (0);
             w->setVisible (true);
             w->toFront (true);
@@ -26,7 +27,7 @@ public:
                 w->getPeer()->grabFocus();
                 pumpMessages (10);
             }
-            pumpMessages (150);
+            pumpMessages (400);
         }
         return *w;
     }

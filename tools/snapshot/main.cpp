@@ -5,6 +5,8 @@
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
 
+#include "tools/common/BareXServer.h"
+
 #include <iostream>
 
 namespace juce
@@ -50,6 +52,7 @@ int main (int argc, char** argv)
         std::cerr << "usage: truko-snapshot <output folder>" << std::endl;
         return 2;
     }
+    trukotools::makeWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juceInit;
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     folder.createDirectory();
@@ -130,7 +133,11 @@ int main (int argc, char** argv)
             std::cout << "wrote " << file.getFullPathName() << std::endl;
     }
     {
+        // Callouts (the browser, the state menu) only stay open in a window on screen.
         VantosTrukoAudioProcessorEditor editor (processor);
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        pump (200);
         editor.openConfirmDialog ("Delete Preset", "Are you sure you want to permanently delete\n\"User/Warm Bass\"?", "Delete", "Cancel", nullptr);
         save (editor, folder.getChildFile ("dialog-confirm.png"));
         editor.closeAllDialogs();
@@ -156,6 +163,7 @@ int main (int argc, char** argv)
         save (editor, folder.getChildFile ("state-menu.png"));
         editor.closeStateMenu();
         pump (300);
+        editor.removeFromDesktop();
     }
     return 0;
 }
