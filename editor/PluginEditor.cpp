@@ -23,7 +23,7 @@ const char* const trackedIds[] = { ParamIDs::inputGain, ParamIDs::outputGain, Pa
 
 VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
-      processor (p),
+      processorRef (p),
       presetButton ("Default", montserratMedium (17.0f)),
       prevPresetButton ("<", montserratMedium (18.0f)),
       nextPresetButton (">", montserratMedium (18.0f)),
@@ -38,11 +38,11 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
       websiteButton ("WEBSITE", montserratMedium (15.0f)),
       shortcutsButton ("SHORTCUTS", montserratMedium (15.0f))
 {
-    presetLibrary = &processor.getPresetManager();
+    presetLibrary = &processorRef.getPresetManager();
 
     // 1. Look-and-feel, change listener, keyboard focus and the shortcut listener.
     setLookAndFeel (&phatLookAndFeel);
-    processor.addChangeListener (this);
+    processorRef.addChangeListener (this);
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (true);
     keyListener = std::make_unique<InfoKeyListener> (*this);
@@ -54,7 +54,7 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
     toggleImageData = editorImage ("KON_VANTOS_CMP_TOGGLE_png");
     switchImageData = editorImage ("KON_VANTOS_OD_SWITCH_png");
 
-    auto& apvts = processor.parameters;
+    auto& apvts = processorRef.parameters;
     auto attachSlider = [&] (std::unique_ptr<SliderAttachment>& attachment, juce::Slider& s, const char* id)
     {
         if (auto* param = apvts.getParameter (id))
@@ -86,8 +86,8 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
     addAndMakeVisible (outputMeter);
     inputMeter.toBehind (&inputSlider);
     outputMeter.toBehind (&outputSlider);
-    inputMeter.setSources ([this] { return processor.getInputMeterLevel(); }, [this] { return metersActive; });
-    outputMeter.setSources ([this] { return processor.getOutputMeterLevel(); }, [this] { return metersActive; });
+    inputMeter.setSources ([this] { return processorRef.getInputMeterLevel(); }, [this] { return metersActive; });
+    outputMeter.setSources ([this] { return processorRef.getOutputMeterLevel(); }, [this] { return metersActive; });
 
     // 6. The tick.
     startTimer (16);
@@ -249,17 +249,17 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
         };
         addAndMakeVisible (b);
     }
-    const auto slotA = processor.isStateA();
+    const auto slotA = processorRef.isStateA();
     slotAButton.setSelected (slotA);
     slotBButton.setSelected (! slotA);
     currentSlot = slotA ? 0 : 1;
     {
         juce::String keyA, keyB;
-        processor.getSlots().getSlotPresetPaths (keyA, keyB);
+        processorRef.getSlots().getSlotPresetPaths (keyA, keyB);
         if (keyA.isNotEmpty()) slotPresetKey[0] = keyA;
         if (keyB.isNotEmpty()) slotPresetKey[1] = keyB;
     }
-    lastStateVersion = processor.getStateVersion();
+    lastStateVersion = processorRef.getStateVersion();
 
     advancedButton.addListener (this);
     advancedButton.setClickingTogglesState (true);
@@ -315,12 +315,12 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
         apvts.addParameterListener (ParamIDs::bypassOn, this);
 
     // 17.
-    lastInputChannels = processor.getTotalNumInputChannels();
-    lastOutputChannels = processor.getTotalNumOutputChannels();
+    lastInputChannels = processorRef.getTotalNumInputChannels();
+    lastOutputChannels = processorRef.getTotalNumOutputChannels();
     updateChannelModeButton();
 
     // 18. Initial bypass display.
-    const auto bypassed = parameterValue (processor, ParamIDs::bypassOn) > 0.5f;
+    const auto bypassed = parameterValue (processorRef, ParamIDs::bypassOn) > 0.5f;
     bypassValue = bypassed;
     bypassShown = bypassed;
     ledImage.setVisible (! bypassed);
@@ -413,10 +413,10 @@ VantosTrukoAudioProcessorEditor::~VantosTrukoAudioProcessorEditor()
         channelModeAttachment.reset();
     }
 
-    processor.removeChangeListener (this);
+    processorRef.removeChangeListener (this);
     for (auto& id : trackedParameterIds)
-        processor.parameters.removeParameterListener (id, this);
-    processor.parameters.removeParameterListener (ParamIDs::bypassOn, this);
+        processorRef.parameters.removeParameterListener (id, this);
+    processorRef.parameters.removeParameterListener (ParamIDs::bypassOn, this);
 
     if (onMessageThread)
         removeKeyListener (keyListener.get());
@@ -504,7 +504,7 @@ void VantosTrukoAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadc
 {
     if (isClosing)
         return;
-    if (source == &processor)
+    if (source == &processorRef)
         presetNamesChanged = true;
 }
 
@@ -565,7 +565,7 @@ void VantosTrukoAudioProcessorEditor::timerCallback()
     if (isClosing)
         return;
 
-    processor.dispatchPendingNotifications();
+    processorRef.dispatchPendingNotifications();
     syncFromProcessor();
 
     auto changed = false;
@@ -581,7 +581,7 @@ void VantosTrukoAudioProcessorEditor::timerCallback()
     if (presetNamesChanged.exchange (false))
     {
         juce::String keyA, keyB;
-        auto& slots = processor.getSlots();
+        auto& slots = processorRef.getSlots();
         slots.getSlotPresetPaths (keyA, keyB);
         if (keyA.isNotEmpty()) slotPresetKey[0] = keyA;
         if (keyB.isNotEmpty()) slotPresetKey[1] = keyB;
@@ -592,11 +592,11 @@ void VantosTrukoAudioProcessorEditor::timerCallback()
         changed = true;
     }
 
-    metersActive = processor.isHostTransportRunning();
+    metersActive = processorRef.isHostTransportRunning();
     inputMeter.update();
     outputMeter.update();
 
-    const auto inputs = processor.getTotalNumInputChannels(), outputs = processor.getTotalNumOutputChannels();
+    const auto inputs = processorRef.getTotalNumInputChannels(), outputs = processorRef.getTotalNumOutputChannels();
     if (inputs != lastInputChannels || outputs != lastOutputChannels)
     {
         lastInputChannels = inputs;
@@ -610,16 +610,16 @@ void VantosTrukoAudioProcessorEditor::timerCallback()
 
 void VantosTrukoAudioProcessorEditor::syncFromProcessor()
 {
-    const auto version = processor.getStateVersion();
+    const auto version = processorRef.getStateVersion();
     if (version == lastStateVersion)
         return;
     lastStateVersion = version;
-    const auto slotA = processor.isStateA();
+    const auto slotA = processorRef.isStateA();
     currentSlot = slotA ? 0 : 1;
     slotAButton.setSelected (slotA);
     slotBButton.setSelected (! slotA);
     juce::String keyA, keyB;
-    processor.getSlots().getSlotPresetPaths (keyA, keyB);
+    processorRef.getSlots().getSlotPresetPaths (keyA, keyB);
     if (keyA.isNotEmpty()) slotPresetKey[0] = keyA;
     if (keyB.isNotEmpty()) slotPresetKey[1] = keyB;
     if (! presetListLoaded)
@@ -657,9 +657,9 @@ void VantosTrukoAudioProcessorEditor::setButtonColours (BarButton& b, juce::uint
 
 void VantosTrukoAudioProcessorEditor::updateChannelModeButton()
 {
-    const auto stereo = processor.getTotalNumInputChannels() == 2 && processor.getTotalNumOutputChannels() == 2;
-    if (processor.parameters.getParameter (ParamIDs::channelMode) != nullptr)
-        channelModeButton.setToggleState (parameterValue (processor, ParamIDs::channelMode) > 0.5f, juce::dontSendNotification);
+    const auto stereo = processorRef.getTotalNumInputChannels() == 2 && processorRef.getTotalNumOutputChannels() == 2;
+    if (processorRef.parameters.getParameter (ParamIDs::channelMode) != nullptr)
+        channelModeButton.setToggleState (parameterValue (processorRef, ParamIDs::channelMode) > 0.5f, juce::dontSendNotification);
     channelModeButton.setHoverOutline (false);
     if (stereo)
     {
@@ -680,8 +680,8 @@ void VantosTrukoAudioProcessorEditor::updateChannelModeButton()
 
 void VantosTrukoAudioProcessorEditor::updateFilterAndPhaseButtons()
 {
-    const auto post = parameterValue (processor, ParamIDs::filterButton) > 0.5f;
-    const auto flipped = parameterValue (processor, ParamIDs::wetPolarity) > 0.5f;
+    const auto post = parameterValue (processorRef, ParamIDs::filterButton) > 0.5f;
+    const auto flipped = parameterValue (processorRef, ParamIDs::wetPolarity) > 0.5f;
     filterPlacementButton.setButtonText (post ? "FILTERS: POST" : "FILTERS: PRE");
     setButtonColours (filterPlacementButton, post ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
     phaseButton.setButtonText (flipped ? "PH 180" : "PH 0");
@@ -690,7 +690,7 @@ void VantosTrukoAudioProcessorEditor::updateFilterAndPhaseButtons()
 
 void VantosTrukoAudioProcessorEditor::updateLimiterButton()
 {
-    const auto i = juce::jlimit (0, 2, juce::roundToInt (parameterValue (processor, ParamIDs::limiterButton)));
+    const auto i = juce::jlimit (0, 2, juce::roundToInt (parameterValue (processorRef, ParamIDs::limiterButton)));
     const char* texts[] = { "OFF", "SAFE", "AGGRO" };
     limiterModeButton.setButtonText (texts[i]);
     if (i == 1)
@@ -703,7 +703,7 @@ void VantosTrukoAudioProcessorEditor::updateLimiterButton()
 
 void VantosTrukoAudioProcessorEditor::updateShortcutsButton()
 {
-    const auto enabled = processor.uiShortcutsEnabled.load();
+    const auto enabled = processorRef.uiShortcutsEnabled.load();
     shortcutsButton.setToggleState (enabled, juce::dontSendNotification);
     setButtonColours (shortcutsButton, enabled ? 0xFFD368AC : 0xFF2D2D2D, 0xFFFFFFFF, false);
 }
@@ -810,7 +810,7 @@ void VantosTrukoAudioProcessorEditor::refreshZOrder()
 //==============================================================================
 void VantosTrukoAudioProcessorEditor::toggleParameter (const char* id, bool flipFromAbove)
 {
-    auto* param = processor.parameters.getParameter (id);
+    auto* param = processorRef.parameters.getParameter (id);
     if (param == nullptr)
         return;
     const auto value = param->getValue();
@@ -832,7 +832,7 @@ void VantosTrukoAudioProcessorEditor::handleCommandMessage (int commandId)
             advancedButton.setToggleState (! advancedButton.getToggleState(), juce::dontSendNotification);
             setAdvancedPanelOpen (advancedButton.getToggleState());
             break;
-        case switchSlotCommand: switchToSlot (processor.isStateA() ? 1 : 0); break;
+        case switchSlotCommand: switchToSlot (processorRef.isStateA() ? 1 : 0); break;
         case toggleBypassCommand: toggleParameter (ParamIDs::bypassOn, false); break;
         case copySlotCommand: copyActiveSlot(); break;
         case toggleModeCommand: toggleParameter (ParamIDs::trukoSwitch, true); break;
@@ -864,12 +864,12 @@ void VantosTrukoAudioProcessorEditor::buttonClicked (juce::Button* button)
         juce::URL (TRUKO_WEBSITE_URL).launchInDefaultBrowser();
     else if (button == &shortcutsButton)
     {
-        processor.uiShortcutsEnabled = ! processor.uiShortcutsEnabled.load();
+        processorRef.uiShortcutsEnabled = ! processorRef.uiShortcutsEnabled.load();
         updateShortcutsButton();
     }
     else if (button == &limiterModeButton)
     {
-        if (auto* param = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (ParamIDs::limiterButton)))
+        if (auto* param = dynamic_cast<juce::AudioParameterChoice*> (processorRef.parameters.getParameter (ParamIDs::limiterButton)))
         {
             const auto next = juce::jlimit (0, 2, (param->getIndex() + 1) % 3);
             param->beginChangeGesture();

@@ -40,7 +40,7 @@ public:
     static constexpr int editorHeight = 528;
     static constexpr int numTrackedParameters = 13;
 
-    explicit VantosTrukoAudioProcessorEditor (VantosTrukoAudioProcessor& processor);
+    explicit VantosTrukoAudioProcessorEditor (VantosTrukoAudioProcessor& processorRef);
     ~VantosTrukoAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -131,7 +131,7 @@ public:
     const juce::String& getSlotPresetKey (int slot) const noexcept { return slotPresetKey[slot < 1 ? 0 : 1]; }
     bool isSlotDirty (int slot) const noexcept { return slotDirty[slot < 1 ? 0 : 1]; }
 
-    VantosTrukoAudioProcessor& getProcessor() noexcept { return processor; }
+    VantosTrukoAudioProcessor& getProcessor() noexcept { return processorRef; }
     bool isEditorClosing() const noexcept { return isClosing; }
 
     // For tests and the snapshot tool.
@@ -158,7 +158,7 @@ private:
     bool slotBaselineValid[2] { false, false };
     std::vector<juce::String> trackedParameterIds;
     std::unordered_map<juce::String, int> trackedParameterIndex;
-    VantosTrukoAudioProcessor& processor;
+    VantosTrukoAudioProcessor& processorRef;
     truko::PhatLookAndFeel phatLookAndFeel;
     juce::Image backgroundImage;
     truko::PresetManager* presetLibrary = nullptr;

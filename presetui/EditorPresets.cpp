@@ -185,9 +185,11 @@ void VantosTrukoAudioProcessorEditor::showPresetBrowser()
             ungrouped.push_back (entry);
     }
     for (auto& [category, entries] : groups)
-        std::stable_sort (entries.begin(), entries.end(), [&category] (const PresetListEntry& a, const PresetListEntry& b)
+    {
+        const auto factoryGroup = category == "Factory";
+        std::stable_sort (entries.begin(), entries.end(), [factoryGroup] (const PresetListEntry& a, const PresetListEntry& b)
         {
-            if (category == "Factory")
+            if (factoryGroup)
             {
                 const auto aDefault = a.key == "Factory/Default", bDefault = b.key == "Factory/Default";
                 if (aDefault != bDefault)
@@ -195,6 +197,7 @@ void VantosTrukoAudioProcessorEditor::showPresetBrowser()
             }
             return naturalCompare (a.name.toLowerCase(), b.name.toLowerCase()) < 0;
         });
+    }
     std::stable_sort (ungrouped.begin(), ungrouped.end(), [] (const PresetListEntry& a, const PresetListEntry& b)
                       { return naturalCompare (a.key, b.key) < 0; });
     if (groups.empty() && ungrouped.empty())
@@ -337,11 +340,11 @@ void VantosTrukoAudioProcessorEditor::loadPresetFromKey (const juce::String& req
     }
 
     closePresetBrowser();
-    auto* bypass = processor.parameters.getParameter (ParamIDs::bypassOn);
+    auto* bypass = processorRef.parameters.getParameter (ParamIDs::bypassOn);
     const auto bypassWasOn = bypass != nullptr && bypass->getValue() > 0.5f;
 
     slotPresetKey[slot] = key;
-    processor.getSlots().setSlotPresetPath (slot, key);
+    processorRef.getSlots().setSlotPresetPath (slot, key);
     presetLibrary->loadPresetFile (file);
 
     // Loading a preset never changes the bypass.
@@ -353,7 +356,7 @@ void VantosTrukoAudioProcessorEditor::loadPresetFromKey (const juce::String& req
     updateFilterAndPhaseButtons();
     updateChannelModeButton();
     slotPresetKey[slot] = key;
-    processor.getSlots().setSlotPresetPath (slot, key);
+    processorRef.getSlots().setSlotPresetPath (slot, key);
 
     presetFlashOverlay.setBounds (presetButton.getBounds());
     presetFlashOverlay.toFront (false);

@@ -28,24 +28,24 @@ void VantosTrukoAudioProcessorEditor::switchToSlot (int slot)
 {
     const auto s = truko::SlotStore::clampSlot (slot);
     if (s == 0)
-        processor.switchToSlotA();
+        processorRef.switchToSlotA();
     else
-        processor.switchToSlotB();
+        processorRef.switchToSlotB();
     slotAButton.setSelected (s == 0);
     slotBButton.setSelected (s == 1);
     currentSlot = s;
     refreshSlotMirror (s);
-    processor.getSlots().setSlotPresetPath (s, slotPresetKey[s]);
+    processorRef.getSlots().setSlotPresetPath (s, slotPresetKey[s]);
     updatePresetDisplay();
 }
 
 void VantosTrukoAudioProcessorEditor::copyActiveSlot()
 {
-    const auto from = processor.isStateA() ? 0 : 1;
+    const auto from = processorRef.isStateA() ? 0 : 1;
     auto copied = false;
     try
     {
-        copied = processor.copySlot (from, 1 - from);
+        copied = processorRef.copySlot (from, 1 - from);
     }
     catch (...)
     {
@@ -66,7 +66,7 @@ void VantosTrukoAudioProcessorEditor::refreshSlotMirror (int s)
 {
     if (s < 0 || s > 1)
         return;
-    auto& slots = processor.getSlots();
+    auto& slots = processorRef.getSlots();
     slotBaselineValid[s] = false;
     slots.captureBaseline (s);
     const auto baseline = slots.getSlotBaseline (s);
@@ -84,14 +84,14 @@ void VantosTrukoAudioProcessorEditor::validateSlotKey (int s)
     if (key.isEmpty() || ! presetKeyExists (key))
         key = defaultPresetKey();
     slotPresetKey[s] = key;
-    processor.getSlots().setSlotPresetPath (s, key);
+    processorRef.getSlots().setSlotPresetPath (s, key);
 }
 
 void VantosTrukoAudioProcessorEditor::syncSlotMirror (int s)
 {
     if (s < 0 || s > 1)
         return;
-    auto& slots = processor.getSlots();
+    auto& slots = processorRef.getSlots();
     juce::String keys[2];
     slots.getSlotPresetPaths (keys[0], keys[1]);
     const auto key = keys[s].trim();
@@ -108,7 +108,7 @@ void VantosTrukoAudioProcessorEditor::syncSlotMirror (int s)
 void VantosTrukoAudioProcessorEditor::flashSlotButton (int s)
 {
     if (s < 0 || s > 1)
-        s = processor.isStateA() ? 1 : 0;
+        s = processorRef.isStateA() ? 1 : 0;
     auto& b = slotButton (s);
     clickFlashOverlay.setFillColour (juce::Colour (0xFFB84444));
     clickFlashOverlay.setCornerRadius (b.getCornerRadius());
@@ -131,7 +131,7 @@ bool VantosTrukoAudioProcessorEditor::copyStateToClipboard (int s)
 {
     s = truko::SlotStore::clampSlot (s);
     juce::MemoryBlock block;
-    if (! processor.getSlots().getSlotState (s, block))
+    if (! processorRef.getSlots().getSlotState (s, block))
         return false;
     truko::StateClipboard::Content content;
     content.snapshot = block;
@@ -149,7 +149,7 @@ bool VantosTrukoAudioProcessorEditor::pasteStateFromClipboard (int s)
 {
     s = truko::SlotStore::clampSlot (s);
     const auto content = truko::StateClipboard::instance().fetch();
-    auto& slots = processor.getSlots();
+    auto& slots = processorRef.getSlots();
     if (! slots.isValidStateSnapshot (content.snapshot))
         return false;
     if (! slots.storeSlotState (s, content.snapshot))
@@ -170,14 +170,14 @@ void VantosTrukoAudioProcessorEditor::showStateMenu (int slot, juce::Component& 
         closeStateMenu();
     closePresetBrowser();
 
-    const auto canPaste = processor.getSlots().isValidStateSnapshot (truko::StateClipboard::instance().fetch().snapshot);
+    const auto canPaste = processorRef.getSlots().isValidStateSnapshot (truko::StateClipboard::instance().fetch().snapshot);
 
     juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
     auto menu = std::make_unique<truko::KelStateMenu> (
         b == 0 ? "Copy A to B" : "Copy B to A", canPaste,
         [safeThis, b]
         {
-            if (safeThis != nullptr && safeThis->processor.copySlot (b, 1 - b))
+            if (safeThis != nullptr && safeThis->processorRef.copySlot (b, 1 - b))
             {
                 safeThis->syncSlotMirror (1 - b);
                 safeThis->flashSlotButton (1 - b);
@@ -195,7 +195,7 @@ void VantosTrukoAudioProcessorEditor::showStateMenu (int slot, juce::Component& 
         },
         [safeThis, b]
         {
-            if (safeThis != nullptr && safeThis->processor.resetSlotToDefault (b))
+            if (safeThis != nullptr && safeThis->processorRef.resetSlotToDefault (b))
             {
                 safeThis->syncSlotMirror (b);
                 safeThis->flashButton (safeThis->slotButton (b), 0.3f);

@@ -280,12 +280,19 @@ void showEmbedded (juce::Component* parent, std::unique_ptr<KelModalContent> con
 
     auto finish = [editorRef, hostRef, contentPtr, sharedResult, layer] (int result)
     {
-        if (editorRef == nullptr || hostRef == nullptr)
+        // Removing the dialog deletes the button (and so this closure) that may have called
+        // us: work from local copies only.
+        const auto editorAlive = editorRef;
+        const auto dialogHost = hostRef;
+        const auto onResultFn = sharedResult;
+        auto* const dialogLayer = layer;
+        auto* const dialogContent = contentPtr;
+        if (editorAlive == nullptr || dialogHost == nullptr)
             return;
-        if (*sharedResult)
-            (*sharedResult) (*contentPtr, result);
-        if (editorRef != nullptr && hostRef != nullptr)
-            layer->removeDialog (hostRef.getComponent());
+        if (*onResultFn)
+            (*onResultFn) (*dialogContent, result);
+        if (editorAlive != nullptr && dialogHost != nullptr)
+            dialogLayer->removeDialog (dialogHost.getComponent());
     };
 
     // Every dialog finishes once, whichever button, key or path comes first.

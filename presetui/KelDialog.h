@@ -57,12 +57,22 @@ class KelDialogTextEditor : public juce::TextEditor
 {
 public:
     std::function<void()> onReturn;
+
+    // onReturn usually closes the dialog, which deletes this field: it runs from a posted
+    // message, never from inside the field's own key handling.
     void returnPressed() override
     {
-        if (onReturn)
-            onReturn();
-        else
+        if (! onReturn)
+        {
             juce::TextEditor::returnPressed();
+            return;
+        }
+        juce::Component::SafePointer<KelDialogTextEditor> safeThis (this);
+        juce::MessageManager::callAsync ([safeThis]
+        {
+            if (safeThis != nullptr && safeThis->onReturn)
+                safeThis->onReturn();
+        });
     }
 };
 

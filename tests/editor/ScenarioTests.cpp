@@ -314,6 +314,48 @@ TEST_F (Scenario, DeletedFilesAndHostileNamesFallBackWithoutHarm)
     outside.deleteFile();
 }
 
+TEST_F (Scenario, AFailedSaveShowsItsDialogAndTwinsAskBeforeOverwriting)
+{
+    // The user folder is blocked by a plain file of the same name: it cannot be made.
+    userFolder().deleteRecursively();
+    userFolder().replaceWithText ("not a folder");
+    {
+        Instance a;
+        UiDriver ui (*a.editor);
+        setPlain (a.processor, "trukoDrive", 3.0f);
+        a.tick();
+        saveAs (ui, a, "Blocked");
+        auto* message = dialog<KelDialog::ConfirmContent> (a);
+        ASSERT_NE (message, nullptr);
+        juce::StringArray texts;
+        for (auto* child : message->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                texts.add (label->getText());
+        EXPECT_TRUE (texts.contains ("Preset Folder Error")) << texts.joinIntoString ("|");
+        EXPECT_TRUE (texts.contains ("The preset folder could not be created."));
+        ui.click (message->confirmButton);
+        a.tick();
+        EXPECT_EQ (a.display(), "Default*"); // the slot keeps its key and its mark
+        EXPECT_EQ (userFolder().loadFileAsString(), "not a folder");
+    }
+    userFolder().deleteFile();
+    userFolder().createDirectory();
+
+    // Two instances choose the same name: the second is asked first.
+    Instance a, b;
+    {
+        UiDriver ui (*a.editor);
+        saveAs (ui, a, "Twin");
+    }
+    ASSERT_TRUE (userFolder().getChildFile ("Twin.kel").existsAsFile());
+    UiDriver ui (*b.editor);
+    saveAs (ui, b, "Twin");
+    auto* question = dialog<KelDialog::ConfirmContent> (b);
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->confirmButton.getButtonText(), "OVERWRITE");
+    ui.click (question->cancelButton);
+}
+
 TEST_F (Scenario, SlotsCopySwitchPasteAcrossInstancesAndReset)
 {
     Instance a, b;

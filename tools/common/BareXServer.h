@@ -34,8 +34,11 @@ inline void makeWindowManagerAtoms()
                                 "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN", "_MOTIF_WM_HINTS", "_WIN_HINTS",
                                 "KWM_WIN_DECORATION", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE" })
                 intern (display, name, 0);
-            // Kept open: a bare server forgets its atoms when its last client leaves.
-            juce::ignoreUnused (close);
+            // Kept open (and referenced, so leak checkers see it is meant): a bare server
+            // forgets its atoms when its last client leaves.
+            static void* keptOpen = nullptr;
+            keptOpen = display;
+            juce::ignoreUnused (close, keptOpen);
         }
 }
 #else
