@@ -112,10 +112,6 @@ double measure (const Configuration& config, double rate, int channels, int bloc
 }
 } // namespace
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -143,14 +139,6 @@ double threadCpuSeconds()
 #endif
 }
 
-void runMessageLoopFor (double seconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 int measureIdleEditor (double seconds)
 {
     VantosTrukoAudioProcessor processor;
@@ -158,14 +146,20 @@ int measureIdleEditor (double seconds)
     std::atomic<bool> playing { true }, running { true };
     std::thread audio ([&]
     {
+        // A drum-like signal: a decaying 110 Hz burst four times a second, so the meters move.
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
-        double phase = 0.0;
+        long long n = 0;
         while (running)
         {
-            for (int i = 0; i < 512; ++i, phase += 220.0 / 48000.0)
+            for (int i = 0; i < 512; ++i, ++n)
+            {
+                const auto t = (double) n / 48000.0;
+                const auto envelope = std::exp (-12.0 * std::fmod (t, 0.25));
+                const auto v = playing ? (float) (0.7 * envelope * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t)) : 0.0f;
                 for (int ch = 0; ch < 2; ++ch)
-                    buffer.setSample (ch, i, playing ? 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * phase) : 0.0f);
+                    buffer.setSample (ch, i, v);
+            }
             processor.processBlock (buffer, midi);
             std::this_thread::sleep_for (std::chrono::microseconds (10667)); // one block of real time
         }
@@ -174,21 +168,35 @@ int measureIdleEditor (double seconds)
     CountingEditor editor (processor);
     editor.addToDesktop (0);
     editor.setVisible (true);
-    runMessageLoopFor (1.0);
 
+    // The real message loop runs the whole measurement; timers move it from phase to phase.
+    struct Phase { const char* name; bool audio; double settle; };
+    const Phase phases[] = { { "audio playing (drum-like bursts)", true, 1.5 }, { "silence, transport stopped", false, 5.0 } };
     std::printf ("%-34s %16s %12s\n", "open editor, untouched", "message thread", "paints/s");
-    for (auto withAudio : { true, false })
+    std::function<void (size_t)> runPhase = [&] (size_t index)
     {
-        playing = withAudio;
-        runMessageLoopFor (withAudio ? 1.0 : 5.0); // meters settle
-        editor.paints = 0;
-        const auto cpu0 = threadCpuSeconds();
-        runMessageLoopFor (seconds);
-        const auto cpu = threadCpuSeconds() - cpu0;
-        std::printf ("%-34s %14.2f %% %12.1f\n", withAudio ? "audio playing (sine, -6 dBFS)" : "silence, transport stopped",
-                     100.0 * cpu / seconds, editor.paints / seconds);
-        std::fflush (stdout);
-    }
+        if (index >= std::size (phases))
+        {
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+        playing = phases[index].audio;
+        juce::Timer::callAfterDelay ((int) (phases[index].settle * 1000.0), [&, index]
+        {
+            editor.paints = 0;
+            const auto cpu0 = threadCpuSeconds();
+            juce::Timer::callAfterDelay ((int) (seconds * 1000.0), [&, index, cpu0]
+            {
+                const auto cpu = threadCpuSeconds() - cpu0;
+                std::printf ("%-34s %14.2f %% %12.1f\n", phases[index].name, 100.0 * cpu / seconds, editor.paints / seconds);
+                std::fflush (stdout);
+                runPhase (index + 1);
+            });
+        });
+    };
+    runPhase (0);
+    juce::MessageManager::getInstance()->runDispatchLoop();
+
     running = false;
     audio.join();
     editor.removeFromDesktop();
