@@ -274,7 +274,7 @@ void TrukoPresetCalloutContent::paintListBoxItem (int rowIndex, juce::Graphics& 
     if (! juce::isPositiveAndBelow (rowIndex, (int) visibleRows.size()))
         return;
     static const auto headerFont = montserratBold (18.0f);
-    static const auto rowFont = montserratMedium (17.0f);
+    static const auto rowFont = montserratMediumWithFallback (17.0f);
     const auto& row = visibleRows[(size_t) rowIndex];
     const auto hovered = list.hoveredRow == rowIndex;
 

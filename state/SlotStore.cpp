@@ -400,13 +400,13 @@ StateClipboard& StateClipboard::instance()
 
 void StateClipboard::store (Content c)
 {
-    const juce::ScopedLock lock (this->lock);
+    const juce::ScopedLock held (lock);
     content = std::move (c);
 }
 
 StateClipboard::Content StateClipboard::fetch() const
 {
-    const juce::ScopedLock lock (this->lock);
+    const juce::ScopedLock held (lock);
     return content;
 }
 
