@@ -314,6 +314,47 @@ TEST_F (Scenario, DeletedFilesAndHostileNamesFallBackWithoutHarm)
     outside.deleteFile();
 }
 
+TEST_F (Scenario, OddFileNamesInThePresetFolderStayInsideIt)
+{
+    // Names a user or another program could leave in the folder: backslashes and dots, and a
+    // link that points outside. Loading and deleting them never touches anything outside.
+    const auto outside = truko::PresetManager::presetRootFor ("TRUKO").getParentDirectory().getChildFile ("outside.kel");
+    const auto preset = juce::File (TRUKO_SOURCE_DIR "/resources/presets/Grindy Pedal.kel").loadFileAsString();
+    outside.replaceWithText (preset);
+    userFolder().getChildFile ("..\\..\\evil.kel").replaceWithText (preset);
+    ASSERT_TRUE (outside.createSymbolicLink (userFolder().getChildFile ("Link.kel"), true));
+
+    Instance a;
+    UiDriver ui (*a.editor);
+    setPlain (a.processor, "trukoDrive", 2.0f);
+    auto* browser = openBrowser (ui, a);
+    ASSERT_NE (browser, nullptr);
+
+    // The backslashes read as folder separators, so its key climbs out: it is listed, but
+    // choosing it loads the default instead of anything outside.
+    ASSERT_TRUE (clickRow (ui, *browser, [] (auto& r) { return r.key == "User/../../evil"; }));
+    a.tick();
+    EXPECT_EQ (a.editor->getSlotPresetKey (0), "Factory/Default");
+    EXPECT_FLOAT_EQ (getPlain (a.processor, "trukoDrive"), 5.0f);
+
+    // A link to a file outside loads (the user made it), but deleting through it is refused:
+    // the file it leads to lies outside the preset folder.
+    a.editor->loadPresetFromKey ("User/Link");
+    EXPECT_EQ (a.editor->getSlotPresetKey (0), "User/Link");
+    EXPECT_FLOAT_EQ (getPlain (a.processor, "trukoDrive"), 10.0f);
+    a.editor->deleteCurrentPreset();
+    auto* question = dialog<KelDialog::ConfirmContent> (a);
+    ASSERT_NE (question, nullptr);
+    ui.click (question->confirmButton);
+    pumpMessages (50);
+    EXPECT_TRUE (userFolder().getChildFile ("Link.kel").exists());
+    EXPECT_EQ (a.editor->getSlotPresetKey (0), "Factory/Default"); // the replacement is loaded all the same
+    EXPECT_TRUE (userFolder().getChildFile ("..\\..\\evil.kel").existsAsFile());
+    EXPECT_TRUE (outside.existsAsFile());
+    EXPECT_EQ (outside.loadFileAsString(), preset);
+    outside.deleteFile();
+}
+
 TEST_F (Scenario, AFailedSaveShowsItsDialogAndTwinsAskBeforeOverwriting)
 {
     // The user folder is blocked by a plain file of the same name: it cannot be made.
