@@ -14,6 +14,10 @@ inline VantosTrukoAudioProcessor& fuzzProcessor()
     {
         auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("truko-fuzz-home", "", false);
         folder.createDirectory();
+        // libFuzzer ends with exit(): the folder goes with the process.
+        static juce::File toRemove;
+        toRemove = folder;
+        std::atexit ([] { toRemove.deleteRecursively(); });
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
         return folder;
