@@ -125,51 +125,35 @@ EphemeralOverlay::EphemeralOverlay()
     setAlpha (0.0f);
 }
 
-void EphemeralOverlay::start()
+void EphemeralOverlay::start (int newMode, int rise, int fall, float peak, int repeatCount, float from, int firstPhase)
 {
+    mode = newMode;
+    riseMs = rise;
+    fallMs = fall;
+    peakAlpha = peak;
+    repeats = repeatCount;
+    fromAlpha = from;
+    elapsed = 0.0f;
+    phase = firstPhase;
     setVisible (true);
     startTimer (16);
 }
 
 void EphemeralOverlay::showFor (int milliseconds, float alpha)
 {
-    mode = fadeInMode;
-    riseMs = std::max (1, milliseconds);
-    fallMs = 1;
-    peakAlpha = juce::jlimit (0.0f, 1.0f, alpha);
-    repeats = 1;
-    fromAlpha = 0.0f;
-    elapsed = 0.0f;
-    phase = 0;
     setAlpha (0.0f);
-    start();
+    start (fadeInMode, std::max (1, milliseconds), 1, juce::jlimit (0.0f, 1.0f, alpha), 1, 0.0f, 0);
 }
 
 void EphemeralOverlay::fadeOutAndHide()
 {
-    mode = fadeOutMode;
-    riseMs = 1;
-    fallMs = 200;
-    peakAlpha = 0.0f;
-    repeats = 1;
-    fromAlpha = getAlpha();
-    elapsed = 0.0f;
-    phase = 1;
-    start();
+    start (fadeOutMode, 1, 200, 0.0f, 1, getAlpha(), 1);
 }
 
 void EphemeralOverlay::flash (int riseMilliseconds, int fallMilliseconds, float peak, int repeatCount)
 {
-    mode = flashMode;
-    riseMs = riseMilliseconds;
-    fallMs = fallMilliseconds;
-    peakAlpha = peak;
-    repeats = repeatCount;
-    fromAlpha = 0.0f;
-    elapsed = 0.0f;
-    phase = 0;
     setAlpha (0.0f);
-    start();
+    start (flashMode, riseMilliseconds, fallMilliseconds, peak, repeatCount, 0.0f, 0);
 }
 
 void EphemeralOverlay::timerCallback()

@@ -62,7 +62,7 @@ public:
     void timerCallback() override;
 
 private:
-    void start();
+    void start (int newMode, int rise, int fall, float peak, int repeatCount, float from, int firstPhase);
 
     int mode = flashMode, riseMs = 50, fallMs = 300;
     float peakAlpha = 0.2f, fromAlpha = 0.0f, elapsed = 0.0f;

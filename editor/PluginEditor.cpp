@@ -362,6 +362,15 @@ std::array<truko::BarButton*, 13> VantosTrukoAudioProcessorEditor::allBarButtons
              &manualButton, &websiteButton, &shortcutsButton };
 }
 
+void VantosTrukoAudioProcessorEditor::releaseAttachments()
+{
+    for (auto* a : { &driveAttachment, &levelAttachment, &inputAttachment, &outputAttachment, &hpfAttachment,
+                     &lpfAttachment, &mixAttachment })
+        a->reset();
+    for (auto* a : { &modeAttachment, &bypassAttachment, &filterPlacementAttachment, &phaseAttachment, &channelModeAttachment })
+        a->reset();
+}
+
 VantosTrukoAudioProcessorEditor::~VantosTrukoAudioProcessorEditor()
 {
     isClosing = true;
@@ -387,10 +396,7 @@ VantosTrukoAudioProcessorEditor::~VantosTrukoAudioProcessorEditor()
         for (auto* knob : { &hpfKnob, &mixKnob, &lpfKnob })
             knob->onDragStart = knob->onValueChange = knob->onDragEnd = nullptr;
         msDelayControl.clearCallbacks();
-        driveAttachment.reset(); levelAttachment.reset(); inputAttachment.reset(); outputAttachment.reset();
-        hpfAttachment.reset(); lpfAttachment.reset(); mixAttachment.reset();
-        modeAttachment.reset(); bypassAttachment.reset(); filterPlacementAttachment.reset(); phaseAttachment.reset();
-        channelModeAttachment.reset();
+        releaseAttachments();
         closeStateMenu();
         closePresetBrowser();
         closeAllDialogs();
@@ -407,10 +413,7 @@ VantosTrukoAudioProcessorEditor::~VantosTrukoAudioProcessorEditor()
         dialogHosts.clear();
         topDialog = nullptr;
         openDialogCount = 0;
-        driveAttachment.reset(); levelAttachment.reset(); inputAttachment.reset(); outputAttachment.reset();
-        hpfAttachment.reset(); lpfAttachment.reset(); mixAttachment.reset();
-        modeAttachment.reset(); bypassAttachment.reset(); filterPlacementAttachment.reset(); phaseAttachment.reset();
-        channelModeAttachment.reset();
+        releaseAttachments();
     }
 
     processorRef.removeChangeListener (this);
@@ -652,7 +655,6 @@ void VantosTrukoAudioProcessorEditor::setButtonColours (BarButton& b, juce::uint
 {
     b.setCustomColours (true, juce::Colour (fill), juce::Colour (text));
     b.setAccentHoverOutline (accentOutline);
-    b.repaint();
 }
 
 void VantosTrukoAudioProcessorEditor::updateChannelModeButton()
@@ -761,7 +763,12 @@ void VantosTrukoAudioProcessorEditor::closeInfoPanelOnOutsideClick (const juce::
 
 void VantosTrukoAudioProcessorEditor::flashButton (juce::Component& button, float strength)
 {
-    clickFlashOverlay.setFillColour (juce::Colour (0xFFFFFFFF));
+    flashOverlayOver (button, juce::Colour (0xFFFFFFFF), juce::jlimit (0.0f, 1.0f, strength), 1);
+}
+
+void VantosTrukoAudioProcessorEditor::flashOverlayOver (juce::Component& button, juce::Colour colour, float peak, int repeats)
+{
+    clickFlashOverlay.setFillColour (colour);
     if (auto* bar = dynamic_cast<BarButton*> (&button))
     {
         clickFlashOverlay.setCornerRadius (bar->getCornerRadius());
@@ -778,9 +785,25 @@ void VantosTrukoAudioProcessorEditor::flashButton (juce::Component& button, floa
     clickFlashOverlay.setVisible (true);
     clickFlashOverlay.setBounds (button.getBounds());
     clickFlashOverlay.toFront (false);
-    clickFlashOverlay.flash (60, 260, juce::jlimit (0.0f, 1.0f, strength), 1);
+    clickFlashOverlay.flash (60, 260, peak, repeats);
     clickFlashOverlay.toFront (false);
     refreshZOrder();
+}
+
+bool VantosTrukoAudioProcessorEditor::runsOnMessageThread (void (VantosTrukoAudioProcessorEditor::*operation)())
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return true;
+    if (! isClosing)
+    {
+        juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
+        juce::MessageManager::callAsync ([safeThis, operation]
+        {
+            if (auto* editor = safeThis.getComponent())
+                (editor->*operation)();
+        });
+    }
+    return false;
 }
 
 void VantosTrukoAudioProcessorEditor::refreshZOrder()

@@ -10,6 +10,7 @@
 #include "editor/MsDelayForPhaseControl.h"
 #include "presetui/BarButton.h"
 #include "presetui/DialogLayer.h"
+#include "presetui/PresetBrowser.h"
 
 class VantosTrukoAudioProcessor;
 namespace truko
@@ -17,12 +18,6 @@ namespace truko
 class PresetManager;
 class InfoKeyListener;
 }
-
-// One entry of the editor's preset list: a key ("Factory/Default") and the name shown.
-struct PresetListEntry
-{
-    juce::String key, name;
-};
 
 // The plug-in window: a fixed 512 × 528 picture of the pedal with live controls on top.
 // Parameter-bound controls use the framework's attachments; everything else is pulled from
@@ -146,6 +141,13 @@ private:
     void runCalloutClosedStep();
     void placePresetCallout();
     void setButtonColours (truko::BarButton& b, juce::uint32 fill, juce::uint32 text, bool accentOutline);
+    void flashOverlayOver (juce::Component& button, juce::Colour colour, float peak, int repeats);
+    void copySlotTrackingFromProcessor (int slot);
+    void releaseAttachments();
+    juce::String fallbackPresetKey() const;
+    void showSaveResult (int code);
+    // True on the message thread; elsewhere posts the operation there (unless closing).
+    bool runsOnMessageThread (void (VantosTrukoAudioProcessorEditor::*operation)());
     void toggleParameter (const char* id, bool flipFromAbove);
     truko::BarButton& slotButton (int slot) noexcept { return slot < 1 ? slotAButton : slotBButton; }
     std::array<truko::BarButton*, 13> allBarButtons();

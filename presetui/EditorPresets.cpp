@@ -9,15 +9,22 @@ namespace
 {
 using namespace truko;
 
-bool existsAsFile (const juce::File& f)
+struct SaveMessage
 {
-    return f != juce::File() && f.existsAsFile();
-}
+    const char* title;
+    const char* text;
+};
 
-int naturalCompare (const juce::String& a, const juce::String& b)
-{
-    return a.compareNatural (b);
-}
+// What the user is told for each result code of a save.
+const SaveMessage saveMessages[] = {
+    { "Invalid Name", "That preset name is not valid on macOS/Windows. Remove reserved characters or trailing dots/spaces." },
+    { "Preset Folder Error", "The preset folder could not be created." },
+    { "No Write Access", "This preset location is not writable. Check folder permissions." },
+    { "Temporary File Error", "A temporary preset file could not be created." },
+    { "Write Error", "The preset data could not be written to disk." },
+    { "Commit Error", "The preset file could not replace the target file." },
+    { "Save Failed", "The preset could not be saved." },
+};
 } // namespace
 
 //==============================================================================
@@ -30,22 +37,22 @@ void VantosTrukoAudioProcessorEditor::loadPresetList()
     if (! root.isDirectory())
         root = presetLibrary->keyToFile ("Default").getParentDirectory();
     if (root.isDirectory())
-    {
-        auto keys = listPresetKeys (root);
-        std::vector<juce::String> sorted (keys.begin(), keys.end());
-        std::stable_sort (sorted.begin(), sorted.end(), [] (const juce::String& a, const juce::String& b)
-                          { return naturalCompare (a.toLowerCase(), b.toLowerCase()) < 0; });
-        for (auto& key : sorted)
+        for (auto& key : listPresetKeys (root)) // already in natural order, ignoring case
             presetList.push_back ({ key, key });
-    }
     presetListLoaded = true;
 }
 
 bool VantosTrukoAudioProcessorEditor::presetKeyExists (const juce::String& key) const
 {
-    if (presetLibrary == nullptr || key.isEmpty())
-        return false;
-    return existsAsFile (presetLibrary->keyToFile (key));
+    return presetLibrary != nullptr && key.isNotEmpty() && presetLibrary->keyToFile (key).existsAsFile();
+}
+
+juce::String VantosTrukoAudioProcessorEditor::fallbackPresetKey() const
+{
+    for (auto* candidate : { "Factory/Default", "Default" })
+        if (presetKeyExists (candidate))
+            return candidate;
+    return presetList.empty() ? juce::String ("Default") : presetList.front().key;
 }
 
 juce::String VantosTrukoAudioProcessorEditor::defaultPresetKey()
@@ -85,12 +92,7 @@ void VantosTrukoAudioProcessorEditor::checkSlotKeysAtConstruction()
         if (key.isEmpty() || key.equalsIgnoreCase ("Default"))
             key = fallback;
         if (presetLibrary != nullptr && ! presetKeyExists (key))
-        {
-            if (presetKeyExists ("Factory/Default")) key = "Factory/Default";
-            else if (presetKeyExists ("Default")) key = "Default";
-            else if (! presetList.empty()) key = presetList.front().key;
-            else key = "Default";
-        }
+            key = fallbackPresetKey();
         if (key.trim().isEmpty())
             key = "Default";
         slotPresetKey[s] = key;
@@ -174,80 +176,8 @@ void VantosTrukoAudioProcessorEditor::showPresetBrowser()
     closeStateMenu();
 
     const auto currentKey = slotPresetKey[currentSlot.load()];
-    std::map<juce::String, std::vector<PresetListEntry>> groups;
-    std::vector<PresetListEntry> ungrouped;
-    for (auto& entry : presetList)
-    {
-        const auto split = splitPresetKey (entry.key);
-        if (split.ok)
-            groups[split.category].push_back ({ entry.key, split.name });
-        else
-            ungrouped.push_back (entry);
-    }
-    for (auto& [category, entries] : groups)
-    {
-        const auto factoryGroup = category == "Factory";
-        std::stable_sort (entries.begin(), entries.end(), [factoryGroup] (const PresetListEntry& a, const PresetListEntry& b)
-        {
-            if (factoryGroup)
-            {
-                const auto aDefault = a.key == "Factory/Default", bDefault = b.key == "Factory/Default";
-                if (aDefault != bDefault)
-                    return aDefault;
-            }
-            return naturalCompare (a.name.toLowerCase(), b.name.toLowerCase()) < 0;
-        });
-    }
-    std::stable_sort (ungrouped.begin(), ungrouped.end(), [] (const PresetListEntry& a, const PresetListEntry& b)
-                      { return naturalCompare (a.key, b.key) < 0; });
-    if (groups.empty() && ungrouped.empty())
-    {
-        const auto key = currentKey.isEmpty() ? juce::String ("Factory/Default") : currentKey;
-        const auto split = splitPresetKey (key);
-        ungrouped.push_back ({ key, split.ok ? split.name : key });
-    }
-
-    std::vector<juce::String> categories;
-    for (auto& [category, entries] : groups)
-        categories.push_back (category);
-    std::stable_sort (categories.begin(), categories.end(), [] (const juce::String& a, const juce::String& b)
-                      { return naturalCompare (a.toLowerCase(), b.toLowerCase()) < 0; });
-    if (auto it = std::find (categories.begin(), categories.end(), juce::String ("Factory")); it != categories.end())
-        std::rotate (categories.begin(), it, it + 1);
-
-    std::vector<BrowserRow> rows;
-    for (auto& category : categories)
-    {
-        rows.push_back ({ BrowserRow::header, category, category.toUpperCase(), false });
-        for (auto& entry : groups[category])
-            rows.push_back ({ BrowserRow::preset, entry.key, entry.name, entry.key == currentKey });
-    }
-    if (! ungrouped.empty())
-    {
-        const juce::String userHeader ("User Presets");
-        rows.push_back ({ BrowserRow::header, userHeader, userHeader.toUpperCase(), false });
-        for (auto& entry : ungrouped)
-            rows.push_back ({ BrowserRow::preset, entry.key, entry.name, entry.key == currentKey });
-    }
-    rows.push_back ({ BrowserRow::separator, {}, {}, false });
-    rows.push_back ({ BrowserRow::saveAction, {}, "Save Preset", false });
-    rows.push_back ({ BrowserRow::deleteAction, {}, "Delete Current Preset", false });
-
-    // Visible rows: preset rows only under expanded headers.
-    int visible = 0;
-    auto expandedNow = true;
-    for (auto& row : rows)
-    {
-        if (row.kind == BrowserRow::header)
-        {
-            const auto it = categoryExpanded.find (row.key);
-            expandedNow = it == categoryExpanded.end() || it->second;
-        }
-        if (row.kind != BrowserRow::preset || expandedNow)
-            ++visible;
-    }
-
-    auto content = std::make_unique<TrukoPresetCalloutContent> (std::move (rows), &categoryExpanded, ! isFactoryKey (currentKey));
+    auto content = std::make_unique<TrukoPresetCalloutContent> (buildBrowserRows (presetList, currentKey), &categoryExpanded,
+                                                                ! isFactoryKey (currentKey));
     juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
     content->onPresetChosen = [safeThis] (const juce::String& key) { if (safeThis != nullptr) safeThis->loadPresetFromKey (key); };
     content->onSavePreset = [safeThis] { if (safeThis != nullptr) safeThis->savePresetAs(); };
@@ -258,6 +188,7 @@ void VantosTrukoAudioProcessorEditor::showPresetBrowser()
     for (auto* b : { &prevPresetButton, &presetButton, &nextPresetButton })
         b->setHoverTarget (1.0f);
 
+    const auto visible = (int) content->getVisibleRows().size();
     content->setSize (TrukoPresetCalloutContent::width,
                       visible <= 13 ? TrukoPresetCalloutContent::rowHeight * visible + 8 : 400);
     auto* contentPtr = content.get();
@@ -270,11 +201,8 @@ void VantosTrukoAudioProcessorEditor::showPresetBrowser()
     const juce::Point<int> topLeft (prevPresetButton.getX() - 80, presetButton.getBottom() + 6);
     const juce::Point<int> anchor = callout.getParentComponent() != nullptr
                                         ? callout.getParentComponent()->getLocalPoint (this, topLeft) : topLeft;
-    callout.setTopLeftPosition (anchor);
     contentPtr->setAnchor (anchor);
-    juce::Component::SafePointer<juce::CallOutBox> safeCallout (&callout);
-    for (auto delay : { 1, 16 })
-        juce::Timer::callAfterDelay (delay, [safeCallout, anchor] { if (safeCallout != nullptr) safeCallout->setTopLeftPosition (anchor); });
+    contentPtr->placeCalloutAtAnchor ({ 1, 16 }); // the framework may still move the box while it lays out
 
     panelAnimator.fadeIn (&callout, 150);
     presetCallout = &callout;
@@ -283,15 +211,8 @@ void VantosTrukoAudioProcessorEditor::showPresetBrowser()
 
 void VantosTrukoAudioProcessorEditor::closePresetBrowser()
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        if (! isClosing)
-        {
-            juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
-            juce::MessageManager::callAsync ([safeThis] { if (safeThis != nullptr) safeThis->closePresetBrowser(); });
-        }
+    if (! runsOnMessageThread (&VantosTrukoAudioProcessorEditor::closePresetBrowser))
         return;
-    }
     if (auto* callout = presetCallout.getComponent())
     {
         panelAnimator.cancelAnimation (callout, true);
@@ -316,28 +237,22 @@ void VantosTrukoAudioProcessorEditor::loadPresetFromKey (const juce::String& req
     auto key = requestedKey.trim();
     if (key.isEmpty())
         key = defaultPresetKey();
-    auto file = presetLibrary->keyToFile (key);
-    if (! existsAsFile (file))
+    if (! presetKeyExists (key))
     {
-        if (key != "Factory/Default" && existsAsFile (presetLibrary->keyToFile ("Factory/Default")))
-        {
+        if (key != "Factory/Default" && presetKeyExists ("Factory/Default"))
             key = "Factory/Default";
-            file = presetLibrary->keyToFile (key);
-        }
-        if (! existsAsFile (file) && key != "Default" && existsAsFile (presetLibrary->keyToFile ("Default")))
-        {
+        else if (key != "Default" && presetKeyExists ("Default"))
             key = "Default";
-            file = presetLibrary->keyToFile (key);
-        }
     }
     const auto slot = currentSlot.load();
-    if (! existsAsFile (file))
+    if (! presetKeyExists (key))
     {
         slotPresetKey[slot] = "Default";
         slotDirty[slot] = false;
         updatePresetDisplay();
         return;
     }
+    const auto file = presetLibrary->keyToFile (key);
 
     closePresetBrowser();
     auto* bypass = processorRef.parameters.getParameter (ParamIDs::bypassOn);
@@ -419,12 +334,10 @@ void VantosTrukoAudioProcessorEditor::onPresetNameEntered (int result, const juc
     const auto name = sanitisePresetName (text);
     if (name.isEmpty())
     {
-        openConfirmDialog ("Invalid Name",
-                           "That preset name is not valid on macOS/Windows. Remove reserved characters or trailing dots/spaces.",
-                           "OK", {}, nullptr);
+        showSaveResult ((int) PresetError::invalidName);
         return;
     }
-    if (! existsAsFile (presetLibrary->userPresetFile (name)))
+    if (! presetLibrary->userPresetFile (name).existsAsFile())
     {
         savePresetNamed (name);
         return;
@@ -449,19 +362,13 @@ void VantosTrukoAudioProcessorEditor::savePresetNamed (const juce::String& name)
         loadPresetFromKey ("User/" + name);
         return;
     }
-    struct Message { const char* title; const char* text; };
-    static const Message messages[] = {
-        { "Invalid Name", "That preset name is not valid on macOS/Windows. Remove reserved characters or trailing dots/spaces." },
-        { "Preset Folder Error", "The preset folder could not be created." },
-        { "No Write Access", "This preset location is not writable. Check folder permissions." },
-        { "Temporary File Error", "A temporary preset file could not be created." },
-        { "Write Error", "The preset data could not be written to disk." },
-        { "Commit Error", "The preset file could not replace the target file." },
-        { "Save Failed", "The preset could not be saved." },
-    };
-    const auto code = (int) result.code;
-    if (code >= 1 && code <= 7)
-        openConfirmDialog (messages[code - 1].title, messages[code - 1].text, "OK", {}, nullptr);
+    showSaveResult ((int) result.code);
+}
+
+void VantosTrukoAudioProcessorEditor::showSaveResult (int code)
+{
+    if (code >= 1 && code <= (int) std::size (saveMessages))
+        openConfirmDialog (saveMessages[code - 1].title, saveMessages[code - 1].text, "OK", {}, nullptr);
     else
         openConfirmDialog ("Save Failed", {}, "OK", {}, nullptr);
 }
@@ -497,12 +404,5 @@ void VantosTrukoAudioProcessorEditor::onDeleteConfirmed (int result)
     const auto key = slotPresetKey[currentSlot.load()];
     presetLibrary->deletePresetFile (key);   // refuses anything outside the user presets
     loadPresetList();
-    juce::String replacement ("Default");
-    if (existsAsFile (presetLibrary->keyToFile ("Factory/Default")))
-        replacement = "Factory/Default";
-    else if (existsAsFile (presetLibrary->keyToFile ("Default")))
-        replacement = "Default";
-    else if (! presetList.empty())
-        replacement = presetList.front().key;
-    loadPresetFromKey (replacement);
+    loadPresetFromKey (fallbackPresetKey());
 }

@@ -66,15 +66,20 @@ void VantosTrukoAudioProcessorEditor::refreshSlotMirror (int s)
 {
     if (s < 0 || s > 1)
         return;
-    auto& slots = processorRef.getSlots();
     slotBaselineValid[s] = false;
-    slots.captureBaseline (s);
+    processorRef.getSlots().captureBaseline (s);
+    copySlotTrackingFromProcessor (s);
+    presetListChanged = true;
+}
+
+void VantosTrukoAudioProcessorEditor::copySlotTrackingFromProcessor (int s)
+{
+    auto& slots = processorRef.getSlots();
     const auto baseline = slots.getSlotBaseline (s);
     for (size_t i = 0; i < (size_t) numTrackedParameters; ++i)
         slotBaseline[s][i] = i < baseline.size() ? floatBits (baseline[i]) : 0;
     slotDirty[s] = slots.getDirtyMask (s) != 0;
     slotBaselineValid[s] = slots.isBaselineValid (s);
-    presetListChanged = true;
 }
 
 void VantosTrukoAudioProcessorEditor::validateSlotKey (int s)
@@ -91,16 +96,9 @@ void VantosTrukoAudioProcessorEditor::syncSlotMirror (int s)
 {
     if (s < 0 || s > 1)
         return;
-    auto& slots = processorRef.getSlots();
-    juce::String keys[2];
-    slots.getSlotPresetPaths (keys[0], keys[1]);
-    const auto key = keys[s].trim();
+    const auto key = processorRef.getSlots().getSlotPresetPath (s).trim();
     slotPresetKey[s] = key.isEmpty() ? juce::String ("Factory/Default") : key;
-    const auto baseline = slots.getSlotBaseline (s);
-    for (size_t i = 0; i < (size_t) numTrackedParameters; ++i)
-        slotBaseline[s][i] = i < baseline.size() ? floatBits (baseline[i]) : 0;
-    slotDirty[s] = slots.getDirtyMask (s) != 0;
-    slotBaselineValid[s] = slots.isBaselineValid (s);
+    copySlotTrackingFromProcessor (s);
     updatePresetDisplay();
     repaint();
 }
@@ -109,22 +107,7 @@ void VantosTrukoAudioProcessorEditor::flashSlotButton (int s)
 {
     if (s < 0 || s > 1)
         s = processorRef.isStateA() ? 1 : 0;
-    auto& b = slotButton (s);
-    clickFlashOverlay.setFillColour (juce::Colour (0xFFB84444));
-    clickFlashOverlay.setCornerRadius (b.getCornerRadius());
-    clickFlashOverlay.setRoundedCorners (b.getRoundedCorners());
-    auto* parent = b.getParentComponent() != nullptr ? b.getParentComponent() : this;
-    if (clickFlashOverlay.getParentComponent() != parent)
-    {
-        if (auto* old = clickFlashOverlay.getParentComponent())
-            old->removeChildComponent (&clickFlashOverlay);
-        parent->addAndMakeVisible (clickFlashOverlay);
-    }
-    clickFlashOverlay.setBounds (b.getBounds());
-    clickFlashOverlay.toFront (false);
-    clickFlashOverlay.flash (60, 260, 0.4f, 2);
-    clickFlashOverlay.toFront (false);
-    refreshZOrder();
+    flashOverlayOver (slotButton (s), juce::Colour (0xFFB84444), 0.4f, 2);
 }
 
 bool VantosTrukoAudioProcessorEditor::copyStateToClipboard (int s)
@@ -148,14 +131,8 @@ bool VantosTrukoAudioProcessorEditor::copyStateToClipboard (int s)
 bool VantosTrukoAudioProcessorEditor::pasteStateFromClipboard (int s)
 {
     s = truko::SlotStore::clampSlot (s);
-    const auto content = truko::StateClipboard::instance().fetch();
-    auto& slots = processorRef.getSlots();
-    if (! slots.isValidStateSnapshot (content.snapshot))
+    if (! truko::pasteClipboardIntoSlot (processorRef.getSlots(), s))
         return false;
-    if (! slots.storeSlotState (s, content.snapshot))
-        return false;
-    slots.setSlotMeta (s, content.presetKey.isEmpty() ? juce::String ("Factory/Default") : content.presetKey,
-                       content.dirty, content.baselineValid, content.baseline);
     syncSlotMirror (s);
     return true;
 }
@@ -225,15 +202,8 @@ void VantosTrukoAudioProcessorEditor::closeStateMenu()
 {
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return;
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        if (! isClosing)
-        {
-            juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
-            juce::MessageManager::callAsync ([safeThis] { if (safeThis != nullptr) safeThis->closeStateMenu(); });
-        }
+    if (! runsOnMessageThread (&VantosTrukoAudioProcessorEditor::closeStateMenu))
         return;
-    }
     if (auto* callout = stateMenuCallout.getComponent())
     {
         panelAnimator.cancelAnimation (callout, false);

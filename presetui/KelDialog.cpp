@@ -33,10 +33,24 @@ void LookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int heigh
 }
 
 //==============================================================================
-KelModalContent::KelModalContent()
+KelModalContent::KelModalContent (const juce::String& title, const juce::String& message)
 {
     setOpaque (false);
     setLookAndFeel (&lookAndFeel);
+
+    brandLabel.setText (brandText, juce::dontSendNotification);
+    brandLabel.setFont (truko::montserratBold (16.0f));
+    brandLabel.setColour (juce::Label::textColourId, warmWhite);
+    brandLabel.setJustificationType (juce::Justification::centredLeft);
+    brandLabel.setBorderSize ({}); // exactly as wide as its text
+    titleLabel.setText (title, juce::dontSendNotification);
+    titleLabel.setFont (truko::montserratMedium (16.0f));
+    titleLabel.setColour (juce::Label::textColourId, warmWhite);
+    titleLabel.setJustificationType (juce::Justification::centredLeft);
+    messageLabel.setText (message, juce::dontSendNotification);
+    messageLabel.setFont (truko::montserratMedium (16.0f));
+    messageLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    messageLabel.setJustificationType (juce::Justification::centred);
 }
 
 KelModalContent::~KelModalContent()
@@ -49,32 +63,24 @@ void KelModalContent::paint (juce::Graphics& g)
     truko::drawPanel (g, getLocalBounds().toFloat(), truko::defaultPanelStyle().withCornerRadius (12.0f));
 }
 
-void KelModalContent::setUpDialogButton (truko::BarButton& b)
+void KelModalContent::setUpDialogButtons (truko::BarButton& confirm, truko::BarButton& cancel)
 {
-    b.setFilledStyle (true);
-    b.setAccentHover (true);
-    b.setForceWhiteText (true);
-    b.setAccentHoverOutline (false);
-    b.setCornerRadius (12.0f);
-    b.setRoundedCorners (true, true, true, true);
+    for (auto* b : { &confirm, &cancel })
+    {
+        b->setFilledStyle (true);
+        b->setAccentHover (true);
+        b->setForceWhiteText (true);
+        b->setAccentHoverOutline (false);
+        b->setCornerRadius (12.0f);
+        b->setRoundedCorners (true, true, true, true);
+    }
 }
 
-void KelModalContent::setUpLabels (juce::Label& brand, juce::Label& title, juce::Label& message,
-                                   const juce::String& titleText, const juce::String& messageText)
+void KelModalContent::layOutButtonPair (truko::BarButton& confirm, truko::BarButton& cancel, int width, int y)
 {
-    brand.setText (brandText, juce::dontSendNotification);
-    brand.setFont (truko::montserratBold (16.0f));
-    brand.setColour (juce::Label::textColourId, warmWhite);
-    brand.setJustificationType (juce::Justification::centredLeft);
-    title.setText (titleText, juce::dontSendNotification);
-    title.setFont (truko::montserratMedium (16.0f));
-    title.setColour (juce::Label::textColourId, warmWhite);
-    title.setJustificationType (juce::Justification::centredLeft);
-    message.setText (messageText, juce::dontSendNotification);
-    message.setFont (truko::montserratMedium (16.0f));
-    message.setColour (juce::Label::textColourId, juce::Colours::white);
-    message.setJustificationType (juce::Justification::centred);
-    brand.setBorderSize ({}); // exactly as wide as its text
+    const auto x = (width - 276) / 2;
+    confirm.setBounds (x, y, 128, 32);
+    cancel.setBounds (x + 148, y, 128, 32);
 }
 
 void KelModalContent::layOutTitleRow (int rowHeight)
@@ -88,12 +94,11 @@ void KelModalContent::layOutTitleRow (int rowHeight)
 //==============================================================================
 ConfirmContent::ConfirmContent (const juce::String& title, const juce::String& message,
                                 const juce::String& confirmText, const juce::String& cancelText)
-    : confirmButton (confirmText.isEmpty() ? "OK" : confirmText.toUpperCase(), truko::montserratMedium (16.0f)),
+    : KelModalContent (title, message),
+      confirmButton (confirmText.isEmpty() ? "OK" : confirmText.toUpperCase(), truko::montserratMedium (16.0f)),
       cancelButton (cancelText.isEmpty() ? "CANCEL" : cancelText.toUpperCase(), truko::montserratMedium (16.0f))
 {
-    setUpLabels (brandLabel, titleLabel, messageLabel, title, message);
-    for (auto* b : { &confirmButton, &cancelButton })
-        setUpDialogButton (*b);
+    setUpDialogButtons (confirmButton, cancelButton);
     for (auto* c : std::initializer_list<juce::Component*> { &brandLabel, &titleLabel, &messageLabel, &confirmButton, &cancelButton })
         addAndMakeVisible (c);
     cancelButton.setVisible (cancelText.isNotEmpty());
@@ -109,27 +114,20 @@ void ConfirmContent::resized()
     layOutTitleRow (r);
     messageLabel.setBounds (14, r + 6, clampSize (w - 28), clampSize (std::min (h - r, 80) - 12));
     if (cancelButton.isVisible())
-    {
-        const auto x = (w - 276) / 2;
-        confirmButton.setBounds (x, h - 44, 128, 32);
-        cancelButton.setBounds (x + 148, h - 44, 128, 32);
-    }
+        layOutButtonPair (confirmButton, cancelButton, w, h - 44);
     else
-    {
         confirmButton.setBounds ((w - 128) / 2, h - 44, 128, 32);
-    }
 }
 
 //==============================================================================
 TextInputContent::TextInputContent (const juce::String& title, const juce::String& message,
                                     const juce::String& initialText, bool isSingleLine)
-    : confirmButton ("CONFIRM", truko::montserratMedium (16.0f)),
+    : KelModalContent (title, message),
+      confirmButton ("CONFIRM", truko::montserratMedium (16.0f)),
       cancelButton ("CANCEL", truko::montserratMedium (16.0f)),
       singleLine (isSingleLine)
 {
-    setUpLabels (brandLabel, titleLabel, messageLabel, title, message);
-    for (auto* b : { &confirmButton, &cancelButton })
-        setUpDialogButton (*b);
+    setUpDialogButtons (confirmButton, cancelButton);
 
     textField.setMultiLine (! singleLine, ! singleLine);
     textField.setReturnKeyStartsNewLine (! singleLine);
@@ -169,9 +167,7 @@ void TextInputContent::resized()
         textField.setBounds (24, r + m, clampSize (w - 48), clampSize (std::min (q, 32)));
     else
         textField.setBounds (24, r + m + 6, clampSize (w - 48), clampSize (std::min (q, h - 160) - 12));
-    const auto x = (w - 276) / 2;
-    confirmButton.setBounds (x, h - 44, 128, 32);
-    cancelButton.setBounds (x + 148, h - 44, 128, 32);
+    layOutButtonPair (confirmButton, cancelButton, w, h - 44);
 }
 
 PresetNameContent::PresetNameContent (const juce::String& title, const juce::String& message, const juce::String& initialText)
@@ -188,9 +184,7 @@ void PresetNameContent::resized()
     const auto gap = std::max (0, (std::max (0, b - r) - 60) / 2);
     messageLabel.setBounds (12, r + 6 + gap, clampSize (w - 24), 16);
     textField.setBounds (24, r + 28 + gap, clampSize (w - 48), 32);
-    const auto x = (w - 276) / 2;
-    confirmButton.setBounds (x, b, 128, 32);
-    cancelButton.setBounds (x + 148, b, 128, 32);
+    layOutButtonPair (confirmButton, cancelButton, w, b);
 }
 
 //==============================================================================

@@ -21,7 +21,7 @@ public:
 class KelModalContent : public juce::Component
 {
 public:
-    KelModalContent();
+    KelModalContent (const juce::String& title, const juce::String& message);
     ~KelModalContent() override;
 
     std::function<void()> onSubmitRequest;
@@ -30,9 +30,9 @@ public:
     LookAndFeel& getDialogLookAndFeel() noexcept { return lookAndFeel; }
 
 protected:
-    static void setUpDialogButton (truko::BarButton& b);
-    static void setUpLabels (juce::Label& brand, juce::Label& title, juce::Label& message,
-                             const juce::String& titleText, const juce::String& messageText);
+    static void setUpDialogButtons (truko::BarButton& confirm, truko::BarButton& cancel);
+    // The two 128 × 32 buttons side by side, centred, 20 px apart.
+    static void layOutButtonPair (truko::BarButton& confirm, truko::BarButton& cancel, int width, int y);
     void layOutTitleRow (int rowHeight);
 
 private:

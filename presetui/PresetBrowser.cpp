@@ -15,6 +15,69 @@ SplitKey splitPresetKey (const juce::String& key)
     result.ok = result.category.isNotEmpty() && result.name.isNotEmpty();
     return result;
 }
+
+std::vector<BrowserRow> buildBrowserRows (const std::vector<PresetListEntry>& presetList, const juce::String& currentKey)
+{
+    std::map<juce::String, std::vector<PresetListEntry>> groups;
+    std::vector<PresetListEntry> ungrouped;
+    for (auto& entry : presetList)
+    {
+        const auto split = splitPresetKey (entry.key);
+        if (split.ok)
+            groups[split.category].push_back ({ entry.key, split.name });
+        else
+            ungrouped.push_back (entry);
+    }
+    for (auto& [category, entries] : groups)
+    {
+        const auto factoryGroup = category == "Factory";
+        std::stable_sort (entries.begin(), entries.end(), [factoryGroup] (const PresetListEntry& a, const PresetListEntry& b)
+        {
+            if (factoryGroup)
+            {
+                const auto aDefault = a.key == "Factory/Default", bDefault = b.key == "Factory/Default";
+                if (aDefault != bDefault)
+                    return aDefault;
+            }
+            return a.name.compareNatural (b.name, false) < 0;
+        });
+    }
+    std::stable_sort (ungrouped.begin(), ungrouped.end(), [] (const PresetListEntry& a, const PresetListEntry& b)
+                      { return a.key.compareNatural (b.key) < 0; });
+    if (groups.empty() && ungrouped.empty())
+    {
+        const auto key = currentKey.isEmpty() ? juce::String ("Factory/Default") : currentKey;
+        const auto split = splitPresetKey (key);
+        ungrouped.push_back ({ key, split.ok ? split.name : key });
+    }
+
+    std::vector<juce::String> categories;
+    for (auto& [category, entries] : groups)
+        categories.push_back (category);
+    std::stable_sort (categories.begin(), categories.end(), [] (const juce::String& a, const juce::String& b)
+                      { return a.compareNatural (b, false) < 0; });
+    if (auto it = std::find (categories.begin(), categories.end(), juce::String ("Factory")); it != categories.end())
+        std::rotate (categories.begin(), it, it + 1);
+
+    std::vector<BrowserRow> rows;
+    for (auto& category : categories)
+    {
+        rows.push_back ({ BrowserRow::header, category, category.toUpperCase(), false });
+        for (auto& entry : groups[category])
+            rows.push_back ({ BrowserRow::preset, entry.key, entry.name, entry.key == currentKey });
+    }
+    if (! ungrouped.empty())
+    {
+        const juce::String userHeader ("User Presets");
+        rows.push_back ({ BrowserRow::header, userHeader, userHeader.toUpperCase(), false });
+        for (auto& entry : ungrouped)
+            rows.push_back ({ BrowserRow::preset, entry.key, entry.name, entry.key == currentKey });
+    }
+    rows.push_back ({ BrowserRow::separator, {}, {}, false });
+    rows.push_back ({ BrowserRow::saveAction, {}, "Save Preset", false });
+    rows.push_back ({ BrowserRow::deleteAction, {}, "Delete Current Preset", false });
+    return rows;
+}
 } // namespace truko
 
 namespace KelDialog
@@ -181,9 +244,7 @@ void TrukoPresetCalloutContent::fitToRows()
             setSize (getWidth(), height);
             callout->setSize (callout->getWidth(), height);
         }
-        placeCalloutAtAnchor();
-        juce::Component::SafePointer<TrukoPresetCalloutContent> safeThis (this);
-        juce::Timer::callAfterDelay (1, [safeThis] { if (safeThis != nullptr) safeThis->placeCalloutAtAnchor(); });
+        placeCalloutAtAnchor ({ 1 });
     }
     else
     {
@@ -191,10 +252,16 @@ void TrukoPresetCalloutContent::fitToRows()
     }
 }
 
-void TrukoPresetCalloutContent::placeCalloutAtAnchor()
+void TrukoPresetCalloutContent::placeCalloutAtAnchor (std::initializer_list<int> againAfterMs)
 {
-    if (auto* callout = findParentComponentOfClass<juce::CallOutBox>())
-        callout->setTopLeftPosition (hasAnchor ? anchor : callout->getPosition());
+    auto* callout = findParentComponentOfClass<juce::CallOutBox>();
+    if (callout == nullptr)
+        return;
+    const auto corner = hasAnchor ? anchor : callout->getPosition();
+    callout->setTopLeftPosition (corner);
+    juce::Component::SafePointer<juce::CallOutBox> safeCallout (callout);
+    for (auto delay : againAfterMs)
+        juce::Timer::callAfterDelay (delay, [safeCallout, corner] { if (safeCallout != nullptr) safeCallout->setTopLeftPosition (corner); });
 }
 
 void TrukoPresetCalloutContent::toggleCategory (int visibleRow)

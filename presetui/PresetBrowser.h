@@ -25,6 +25,21 @@ struct BrowserRow
 };
 } // namespace truko
 
+// One entry of the editor's preset list: a key ("Factory/Default") and the name shown.
+struct PresetListEntry
+{
+    juce::String key, name;
+};
+
+namespace truko
+{
+// The browser's rows for a preset list: a header and the presets of each category (Factory
+// first, its Default on top), presets without a category under "User Presets", then the
+// separator and the two action rows. Never without a preset row: an empty list shows the
+// current key.
+std::vector<BrowserRow> buildBrowserRows (const std::vector<PresetListEntry>& presetList, const juce::String& currentKey);
+} // namespace truko
+
 namespace KelDialog
 {
 // A list box that knows which row the mouse is over.
@@ -65,6 +80,8 @@ public:
     std::function<void()> onSavePreset, onDeletePreset, onCloseBrowser;
 
     void setAnchor (juce::Point<int> topLeftInParent);
+    // Puts the callout's corner at the anchor now and again after each of the given delays.
+    void placeCalloutAtAnchor (std::initializer_list<int> againAfterMs = {});
     void toggleCategory (int visibleRow);
     void rebuildVisibleRows();
     void fitToRows();
@@ -84,7 +101,6 @@ public:
 
 private:
     bool isExpanded (const juce::String& header) const;
-    void placeCalloutAtAnchor();
 
     std::vector<BrowserRow> allRows, visibleRows;
     std::map<juce::String, bool> ownExpanded;

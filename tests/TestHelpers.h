@@ -68,6 +68,18 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
 }
 
 // Runs the message loop for a while so timers and async updates fire.
+// Counts the host change gestures of one parameter while it lives.
+struct GestureCounter : juce::AudioProcessorParameter::Listener
+{
+    GestureCounter (Processor& p, const juce::String& id) : param (p.parameters.getParameter (id)) { param->addListener (this); }
+    ~GestureCounter() override { param->removeListener (this); }
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
+
+    juce::AudioProcessorParameter* param;
+    int begins = 0, ends = 0;
+};
+
 inline void pumpMessages (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;

@@ -74,14 +74,7 @@ TEST_F (EditorFixture, ControlsMoveTheirParametersAndFollowAutomation)
 
 TEST_F (EditorFixture, LimiterButtonCyclesWithOneGesturePerClick)
 {
-    struct Gestures : juce::AudioProcessorParameter::Listener
-    {
-        int begins = 0, ends = 0;
-        void parameterValueChanged (int, float) override {}
-        void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
-    } gestures;
-    auto* limiter = processor.parameters.getParameter ("limiterButton");
-    limiter->addListener (&gestures);
+    GestureCounter gestures (processor, "limiterButton");
 
     auto& button = dynamic_cast<truko::BarButton&> (control ("limiterModeButton"));
     const char* texts[] = { "SAFE", "AGGRO", "OFF" };
@@ -94,7 +87,6 @@ TEST_F (EditorFixture, LimiterButtonCyclesWithOneGesturePerClick)
     EXPECT_FLOAT_EQ (getPlain (processor, "limiterButton"), 0.0f);
     EXPECT_EQ (gestures.begins, 3);
     EXPECT_EQ (gestures.ends, 3);
-    limiter->removeListener (&gestures);
 }
 
 TEST_F (EditorFixture, ShortcutsButtonFlipsTheSwitchAndItsColour)

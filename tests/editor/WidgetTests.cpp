@@ -597,14 +597,7 @@ TEST (DelayPill, AltClickAndDoubleClickGoToZero)
 
 TEST_F (OnScreenEditor, DelayPillMovesTheParameterInsideOneHostGesture)
 {
-    struct Gestures : juce::AudioProcessorParameter::Listener
-    {
-        int begins = 0, ends = 0;
-        void parameterValueChanged (int, float) override {}
-        void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
-    } gestures;
-    auto* param = processor.parameters.getParameter ("msDelayForPhase");
-    param->addListener (&gestures);
+    GestureCounter gestures (processor, "msDelayForPhase");
     editor->handleCommandMessage (VantosTrukoAudioProcessorEditor::toggleAdvancedPanelCommand);
     pumpMessages (250);
 
@@ -619,7 +612,6 @@ TEST_F (OnScreenEditor, DelayPillMovesTheParameterInsideOneHostGesture)
     EXPECT_NEAR (getPlain (processor, "msDelayForPhase"), 1.0f, 1.0e-4f);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
-    param->removeListener (&gestures);
 }
 
 //==============================================================================

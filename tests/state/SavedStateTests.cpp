@@ -136,7 +136,9 @@ TEST (SavedState, MetadataEdgeCases)
         restore (p, blockOf (*xml));
         EXPECT_EQ (p.getSlots().isBaselineValid (0), c.valid) << c.baseline;
         if (c.valid)
+        {
             EXPECT_FLOAT_EQ (p.getSlots().getSlotBaseline (0)[1], c.entry1) << c.baseline;
+        }
     }
 
     // A baseline written as not valid is not taken as one.
