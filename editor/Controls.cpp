@@ -235,14 +235,14 @@ void ToggleImageButton::paintButton (juce::Graphics& g, bool, bool down)
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.drawImage (picture, getLocalBounds().toFloat(), juce::RectanglePlacement::fillDestination);
 
-    const auto& text = on ? onCaption : offCaption;
-    if (text.isNotEmpty())
+    const auto& caption = on ? onCaption : offCaption;
+    if (caption.isNotEmpty())
     {
         static const auto font = montserratMedium (12.0f);
         g.setOpacity (1.0f);
         g.setColour (juce::Colours::white);
         g.setFont (font);
-        g.drawText (text, getLocalBounds(), juce::Justification::centred, false);
+        g.drawText (caption, getLocalBounds(), juce::Justification::centred, false);
     }
 }
 

@@ -253,12 +253,7 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
     slotAButton.setSelected (slotA);
     slotBButton.setSelected (! slotA);
     currentSlot = slotA ? 0 : 1;
-    {
-        juce::String keyA, keyB;
-        processorRef.getSlots().getSlotPresetPaths (keyA, keyB);
-        if (keyA.isNotEmpty()) slotPresetKey[0] = keyA;
-        if (keyB.isNotEmpty()) slotPresetKey[1] = keyB;
-    }
+    takeSlotKeysFromProcessor();
     lastStateVersion = processorRef.getStateVersion();
 
     advancedButton.addListener (this);
@@ -531,10 +526,8 @@ void VantosTrukoAudioProcessorEditor::parameterChanged (const juce::String& id, 
 
 void VantosTrukoAudioProcessorEditor::componentVisibilityChanged (juce::Component& c)
 {
-    if (isClosing || dynamic_cast<juce::CallOutBox*> (&c) == nullptr)
-        return;
-    juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
-    juce::Timer::callAfterDelay (1, [safeThis] { if (safeThis != nullptr) safeThis->runCalloutClosedStep(); });
+    if (! isClosing && dynamic_cast<juce::CallOutBox*> (&c) != nullptr)
+        scheduleCalloutClosedStep();
 }
 
 void VantosTrukoAudioProcessorEditor::componentBeingDeleted (juce::Component& c)
@@ -546,10 +539,13 @@ void VantosTrukoAudioProcessorEditor::componentBeingDeleted (juce::Component& c)
     if (stateMenuCallout.getComponent() == &c)
         stateMenuCallout = nullptr;
     if (dynamic_cast<juce::CallOutBox*> (&c) != nullptr)
-    {
-        juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
-        juce::Timer::callAfterDelay (1, [safeThis] { if (safeThis != nullptr) safeThis->runCalloutClosedStep(); });
-    }
+        scheduleCalloutClosedStep();
+}
+
+void VantosTrukoAudioProcessorEditor::scheduleCalloutClosedStep()
+{
+    juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
+    juce::Timer::callAfterDelay (1, [safeThis] { if (safeThis != nullptr) safeThis->runCalloutClosedStep(); });
 }
 
 void VantosTrukoAudioProcessorEditor::runCalloutClosedStep()
@@ -583,13 +579,9 @@ void VantosTrukoAudioProcessorEditor::timerCallback()
     if (presetListChanged.exchange (false)) { updatePresetDisplay(); changed = true; }
     if (presetNamesChanged.exchange (false))
     {
-        juce::String keyA, keyB;
-        auto& slots = processorRef.getSlots();
-        slots.getSlotPresetPaths (keyA, keyB);
-        if (keyA.isNotEmpty()) slotPresetKey[0] = keyA;
-        if (keyB.isNotEmpty()) slotPresetKey[1] = keyB;
+        takeSlotKeysFromProcessor();
         for (int s = 0; s < 2; ++s)
-            slotDirty[s] = slots.getDirtyMask (s) != 0;
+            slotDirty[s] = processorRef.getSlots().getDirtyMask (s) != 0;
         updateChannelModeButton();
         updatePresetDisplay();
         changed = true;
@@ -611,6 +603,15 @@ void VantosTrukoAudioProcessorEditor::timerCallback()
         refreshZOrder();
 }
 
+void VantosTrukoAudioProcessorEditor::takeSlotKeysFromProcessor()
+{
+    juce::String keys[2];
+    processorRef.getSlots().getSlotPresetPaths (keys[0], keys[1]);
+    for (int s = 0; s < 2; ++s)
+        if (keys[s].isNotEmpty())
+            slotPresetKey[s] = keys[s];
+}
+
 void VantosTrukoAudioProcessorEditor::syncFromProcessor()
 {
     const auto version = processorRef.getStateVersion();
@@ -621,10 +622,7 @@ void VantosTrukoAudioProcessorEditor::syncFromProcessor()
     currentSlot = slotA ? 0 : 1;
     slotAButton.setSelected (slotA);
     slotBButton.setSelected (! slotA);
-    juce::String keyA, keyB;
-    processorRef.getSlots().getSlotPresetPaths (keyA, keyB);
-    if (keyA.isNotEmpty()) slotPresetKey[0] = keyA;
-    if (keyB.isNotEmpty()) slotPresetKey[1] = keyB;
+    takeSlotKeysFromProcessor();
     if (! presetListLoaded)
         loadPresetList();
     validateSlotKey (0);

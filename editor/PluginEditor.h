@@ -138,7 +138,9 @@ private:
     void syncFromProcessor();
     void applyBypassDisplay (bool bypassed);
     void checkSlotKeysAtConstruction();
+    void scheduleCalloutClosedStep();
     void runCalloutClosedStep();
+    void takeSlotKeysFromProcessor();
     void placePresetCallout();
     void setButtonColours (truko::BarButton& b, juce::uint32 fill, juce::uint32 text, bool accentOutline);
     void flashOverlayOver (juce::Component& button, juce::Colour colour, float peak, int repeats);

@@ -18,9 +18,9 @@ namespace
     constexpr int hoverFadeMs = 150;
 }
 
-BarButton::BarButton (const juce::String& text, const juce::Font& f) : juce::Button (text), font (f)
+BarButton::BarButton (const juce::String& buttonText, const juce::Font& f) : juce::Button (buttonText), font (f)
 {
-    setButtonText (text);
+    setButtonText (buttonText);
 }
 
 BarButton::~BarButton()
@@ -42,11 +42,11 @@ void BarButton::setRoundedCorners (bool topLeft, bool topRight, bool bottomRight
     repaint();
 }
 
-void BarButton::setCustomColours (bool use, juce::Colour background, juce::Colour text)
+void BarButton::setCustomColours (bool use, juce::Colour background, juce::Colour textColour)
 {
     customColours = use;
     customBackground = background;
-    customTextColour = text;
+    customTextColour = textColour;
     repaint();
 }
 
@@ -118,6 +118,11 @@ void BarButton::mouseUp (const juce::MouseEvent& e)
     juce::Button::mouseUp (e);
 }
 
+bool BarButton::isEnabledWithParent() const
+{
+    return isEnabled() && (getParentComponent() == nullptr || getParentComponent()->isEnabled());
+}
+
 bool BarButton::isAccentCase() const
 {
     return accentHover && getProperties()["role"].toString() == "shortcut"
@@ -141,7 +146,7 @@ juce::Colour BarButton::currentFillColour() const
     }
     if (! hoverBackground)
         return juce::Colour (plainBackground);
-    const auto enabled = isEnabled() && (getParentComponent() == nullptr || getParentComponent()->isEnabled());
+    const auto enabled = isEnabledWithParent();
     return juce::Colour (plainRestingBackground).interpolatedWith (juce::Colour (plainBackground), enabled ? amount : 0.0f);
 }
 
@@ -155,8 +160,7 @@ juce::Colour BarButton::currentTextColour() const
             return isLightColour (currentFillColour()) ? juce::Colours::black : juce::Colours::white;
         return customColours ? customTextColour : juce::Colours::white;
     }
-    const auto enabled = isEnabled() && (getParentComponent() == nullptr || getParentComponent()->isEnabled());
-    if (! enabled)
+    if (! isEnabledWithParent())
         return juce::Colour (darkText);
     if (forceWhiteText || getToggleState() || selected)
         return juce::Colour (warmWhite);
@@ -179,15 +183,15 @@ void BarButton::paintButton (juce::Graphics& g, bool, bool)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto fill = currentFillColour();
-    const auto text = currentTextColour();
+    const auto textColour = currentTextColour();
 
     g.setColour (fill);
     g.fillPath (shape ({ 0.0f, 0.0f, w, h }, cornerRadius));
 
     g.setFont (font);
-    g.setColour (text);
+    g.setColour (textColour);
     if ((bool) getProperties()["isPresetDisplay"])
-        drawPresetName (g, text);
+        drawPresetName (g, textColour);
     else
         g.drawText (getButtonText(), juce::Rectangle<int> (textInset, 0, getWidth() - 2 * textInset, getHeight()),
                     textJustification, true);
@@ -231,31 +235,36 @@ juce::String BarButton::shortenToFit (const juce::String& name, const juce::Font
     return name.substring (0, lo) + dots;
 }
 
-juce::String BarButton::presetDisplayText() const
+BarButton::PresetDisplay BarButton::presetDisplay() const
 {
     const auto& props = getProperties();
     const auto name = props.contains ("presetName") ? props["presetName"].toString() : getButtonText();
-    const juce::String suffix = (bool) props["presetDirty"] ? "*" : "";
-    const auto available = std::max (0, std::max (0, getWidth() - 2) - 2);
-    const auto room = std::max (0, available - 2 * textWidth (font, " ") - textWidth (font, suffix));
-    return " " + shortenToFit (name, font, room) + " " + suffix;
+    PresetDisplay d;
+    d.suffix = (bool) props["presetDirty"] ? "*" : "";
+    d.available = std::max (0, std::max (0, getWidth() - 2) - 2);
+    const auto room = std::max (0, d.available - 2 * textWidth (font, " ") - textWidth (font, d.suffix));
+    d.main = " " + shortenToFit (name, font, room) + " ";
+    return d;
+}
+
+juce::String BarButton::presetDisplayText() const
+{
+    const auto d = presetDisplay();
+    return d.main + d.suffix;
 }
 
 void BarButton::drawPresetName (juce::Graphics& g, juce::Colour textColour)
 {
-    const auto& props = getProperties();
-    const juce::String suffix = (bool) props["presetDirty"] ? "*" : "";
-    auto mainText = presetDisplayText();
-    mainText = mainText.dropLastCharacters (suffix.length());
-    const auto available = std::max (0, std::max (0, getWidth() - 2) - 2);
+    const auto d = presetDisplay();
+    const auto mainWidth = textWidth (font, d.main);
     auto x = 2.0f;
-    const auto spare = (float) (available - textWidth (font, mainText) - textWidth (font, suffix));
+    const auto spare = (float) (d.available - mainWidth - textWidth (font, d.suffix));
     if (spare > 0.0f)
         x += spare / 2.0f;
     const auto baseline = ((float) getHeight() - (font.getAscent() + font.getDescent())) / 2.0f + font.getAscent();
     g.setColour (textColour);
-    g.drawSingleLineText (mainText, juce::roundToInt (x), juce::roundToInt (baseline));
-    if (suffix.isNotEmpty())
-        g.drawSingleLineText (suffix, juce::roundToInt (x + (float) textWidth (font, mainText)), juce::roundToInt (baseline));
+    g.drawSingleLineText (d.main, juce::roundToInt (x), juce::roundToInt (baseline));
+    if (d.suffix.isNotEmpty())
+        g.drawSingleLineText (d.suffix, juce::roundToInt (x + (float) mainWidth), juce::roundToInt (baseline));
 }
 } // namespace truko

@@ -18,7 +18,7 @@ public:
                                   filledBackground = 0xFF2D2D2D, plainBackground = 0xFF4C4C4C,
                                   plainRestingBackground = 0xFF383838, darkText = 0xFF1C1C1C, warmWhite = 0xFFF2F0E9;
 
-    BarButton (const juce::String& text, const juce::Font& font);
+    BarButton (const juce::String& buttonText, const juce::Font& font);
     ~BarButton() override;
 
     std::function<void (const juce::MouseEvent&)> onRightClick;
@@ -35,7 +35,7 @@ public:
     const std::array<bool, 4>& getRoundedCorners() const noexcept { return roundedCorners; }
     void setFilledStyle (bool b) { filledStyle = b; repaint(); }
     void setAccentHover (bool b) { accentHover = b; repaint(); }
-    void setCustomColours (bool use, juce::Colour background, juce::Colour text);
+    void setCustomColours (bool use, juce::Colour background, juce::Colour textColour);
     void setAccentHoverOutline (bool b) { accentHoverOutline = b; repaint(); }
     void setAutoContrastText (bool b) { autoContrastText = b; repaint(); }
     void setHoverBackground (bool b) { hoverBackground = b; repaint(); }
@@ -72,6 +72,13 @@ private:
     void timerCallback() override;
     juce::Path shape (juce::Rectangle<float> r, float radius) const;
     bool isAccentCase() const;
+    bool isEnabledWithParent() const;
+    struct PresetDisplay
+    {
+        juce::String main, suffix; // " name " (shortened to fit) and the "*" when modified
+        int available = 0;         // width inside the 2 px insets
+    };
+    PresetDisplay presetDisplay() const;
     void drawPresetName (juce::Graphics&, juce::Colour textColour);
 
     juce::Font font;

@@ -3,12 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/PluginProcessor.h"
-
-namespace juce
-{
-// JUCE's own message-loop step (what its test runner uses); no modal loops needed.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include "tools/common/MessagePump.h"
 
 namespace trukotest
 {
@@ -80,11 +75,5 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
     int begins = 0, ends = 0;
 };
 
-inline void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
+using trukotools::pumpMessages;
 } // namespace trukotest

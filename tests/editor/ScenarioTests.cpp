@@ -519,9 +519,7 @@ TEST_F (Scenario, EveryShortcutAndTheSwitchThatTurnsThemOff)
     EXPECT_TRUE (press ('B'));
     EXPECT_FLOAT_EQ (getPlain (a.processor, "bypassOn"), 0.0f);
 
-    EXPECT_TRUE (a.editor->hasKeyboardFocus (true)) << "focus on "
-        << (juce::Component::getCurrentlyFocusedComponent() == nullptr ? "nothing" : typeid (*juce::Component::getCurrentlyFocusedComponent()).name())
-        << " peer focused " << a.editor->getPeer()->isFocused();
+    EXPECT_TRUE (a.editor->hasKeyboardFocus (true));
     EXPECT_TRUE (press ('m'));
     EXPECT_FLOAT_EQ (getPlain (a.processor, "trukoSwitch"), 1.0f);
 

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 
+// libFuzzer's entry point, defined by each target.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 // One processor for the whole fuzzing run, in a home folder of its own. It and JUCE stay up
 // until the process ends (libFuzzer exits without unwinding them in order).
 inline VantosTrukoAudioProcessor& fuzzProcessor()

@@ -6,34 +6,21 @@
 #include "engine/PluginProcessor.h"
 
 #include "tools/common/BareXServer.h"
+#include "tools/common/MessagePump.h"
 
 #include <iostream>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-void pump (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-}
-
 void setPlain (VantosTrukoAudioProcessor& p, const char* id, float value)
 {
     auto* param = p.parameters.getParameter (id);
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-void save (VantosTrukoAudioProcessorEditor& editor, const juce::File& file)
+// Writes the editor as it is now.
+void writeSnapshot (VantosTrukoAudioProcessorEditor& editor, const juce::File& file)
 {
-    editor.runTimerTickForTests();
-    pump (350); // fades and animations finish
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     juce::PNGImageFormat png;
     file.deleteFile();
@@ -42,6 +29,14 @@ void save (VantosTrukoAudioProcessorEditor& editor, const juce::File& file)
         std::cerr << "cannot write " << file.getFullPathName() << std::endl;
     else
         std::cout << "wrote " << file.getFullPathName() << std::endl;
+}
+
+// Writes the editor once its fades and animations have finished.
+void save (VantosTrukoAudioProcessorEditor& editor, const juce::File& file)
+{
+    editor.runTimerTickForTests();
+    trukotools::pumpMessages (350);
+    writeSnapshot (editor, file);
 }
 } // namespace
 
@@ -73,7 +68,7 @@ int main (int argc, char** argv)
 
         editor.findControl ("advancedButton")->setWantsKeyboardFocus (false);
         dynamic_cast<juce::Button*> (editor.findControl ("advancedButton"))->triggerClick();
-        pump (50);
+        trukotools::pumpMessages (50);
         save (editor, folder.getChildFile ("editor-advanced-panel.png"));
         dynamic_cast<juce::Button*> (editor.findControl ("advancedButton"))->triggerClick();
 
@@ -83,7 +78,7 @@ int main (int argc, char** argv)
 
         // Dragging: the small knob shows its value, the gain slider its read-out.
         dynamic_cast<juce::Button*> (editor.findControl ("advancedButton"))->triggerClick();
-        pump (50);
+        trukotools::pumpMessages (50);
         auto* hpf = dynamic_cast<juce::Slider*> (editor.findControl ("hpfKnob"));
         hpf->onDragStart();
         hpf->setValue (250.0, juce::sendNotificationSync);
@@ -97,7 +92,7 @@ int main (int argc, char** argv)
         in->mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f,
                                        0.0f, 0.0f, in, in, now, p, now, 1, false));
         hpf->onDragEnd();
-        pump (1200);
+        trukotools::pumpMessages (1200);
     }
     {
         // The alignment delay at zero (dark) and above zero (light), in the advanced panel.
@@ -106,7 +101,7 @@ int main (int argc, char** argv)
         setPlain (processor, "msDelayForPhase", 0.0f);
         save (editor, folder.getChildFile ("editor-delay-zero.png"));
         setPlain (processor, "msDelayForPhase", 1.25f);
-        pump (100);
+        trukotools::pumpMessages (100);
         save (editor, folder.getChildFile ("editor-delay-1.25ms.png"));
         setPlain (processor, "msDelayForPhase", 0.0f);
     }
@@ -122,22 +117,16 @@ int main (int argc, char** argv)
                     sine.setSample (ch, i, 0.7f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) (block * 512 + i) / 48000.0f));
             processor.processBlock (sine, midi);
             editor.runTimerTickForTests();
-            pump (16);
+            trukotools::pumpMessages (16);
         }
-        const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-        juce::PNGImageFormat png;
-        const auto file = folder.getChildFile ("editor-meters.png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (out.openedOk() && png.writeImageToStream (image, out))
-            std::cout << "wrote " << file.getFullPathName() << std::endl;
+        writeSnapshot (editor, folder.getChildFile ("editor-meters.png")); // while the meters move
     }
     {
         // Callouts (the browser, the state menu) only stay open in a window on screen.
         VantosTrukoAudioProcessorEditor editor (processor);
         editor.addToDesktop (0);
         editor.setVisible (true);
-        pump (200);
+        trukotools::pumpMessages (200);
         editor.openConfirmDialog ("Delete Preset", "Are you sure you want to permanently delete\n\"User/Warm Bass\"?", "Delete", "Cancel", nullptr);
         save (editor, folder.getChildFile ("dialog-confirm.png"));
         editor.closeAllDialogs();
@@ -157,12 +146,12 @@ int main (int argc, char** argv)
         editor.showPresetBrowser();
         save (editor, folder.getChildFile ("browser.png"));
         editor.closePresetBrowser();
-        pump (100);
+        trukotools::pumpMessages (100);
 
         editor.showStateMenu (0, *editor.findControl ("slotAButton"));
         save (editor, folder.getChildFile ("state-menu.png"));
         editor.closeStateMenu();
-        pump (300);
+        trukotools::pumpMessages (300);
         editor.removeFromDesktop();
     }
     return 0;
