@@ -13,7 +13,6 @@ public:
 
     InteractiveSlider();
     void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseDoubleClick (const juce::MouseEvent& e) override { Slider::mouseDoubleClick (e); }
 };
 
 // The input/output gain slider: a round white thumb over the level meter, and a caption

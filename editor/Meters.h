@@ -56,7 +56,6 @@ public:
     juce::Colour getFillColour() const noexcept { return fillColour; }
     float getCornerRadius() const noexcept { return cornerRadius; }
     bool isAnimating() const { return isTimerRunning(); }
-    int getMode() const noexcept { return mode; }
 
     void paint (juce::Graphics&) override;
     void timerCallback() override;

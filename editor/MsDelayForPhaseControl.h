@@ -24,9 +24,6 @@ public:
     static float quantise (float ms) noexcept;
     float getShownValue() const noexcept { return value; }
     juce::String shownText() const;
-    bool isDragging() const noexcept { return dragging; }
-    bool isWheelGestureOpen() const noexcept { return wheelActive; }
-    float getHover() const noexcept { return hover; }
     void runTimerTickForTests() { timerCallback(); }
     void setClockForTests (Clock c) noexcept { now = c; }
 

@@ -127,7 +127,6 @@ public:
     bool isSlotDirty (int slot) const noexcept { return slotDirty[slot < 1 ? 0 : 1]; }
 
     VantosTrukoAudioProcessor& getProcessor() noexcept { return processorRef; }
-    bool isEditorClosing() const noexcept { return isClosing; }
 
     // For tests and the snapshot tool.
     juce::Component* findControl (const juce::String& name);

@@ -24,7 +24,6 @@ public:
     std::function<void (const juce::MouseEvent&)> onRightClick;
 
     void setFont (const juce::Font& f) { font = f; repaint(); }
-    const juce::Font& getFont() const noexcept { return font; }
     void setSelected (bool shouldBeSelected);
     bool isSelected() const noexcept { return selected; }
     void setDrawOutline (bool b) { drawOutline = b; repaint(); }
@@ -45,7 +44,6 @@ public:
 
     juce::Colour getCustomBackground() const noexcept { return customBackground; }
     juce::Colour getCustomTextColour() const noexcept { return customTextColour; }
-    bool hasAccentHoverOutline() const noexcept { return accentHoverOutline; }
 
     // Hover animation: 150 ms linear from the current amount to the target.
     void setHoverTarget (float target);
