@@ -8,6 +8,7 @@ set(TRUKO_PRODUCT_SOURCES
     engine/PhaseDelay.cpp
     engine/SignalChain.cpp
     engine/PluginProcessor.cpp
+    engine/vst3/WrapperStateTrailer.cpp
     editor/PluginEditor.cpp
     editor/Fonts.cpp
     editor/LookAndFeels.cpp
@@ -27,6 +28,7 @@ set(TRUKO_PRODUCT_SOURCES
 list(APPEND TRUKO_PRODUCT_SOURCES
     state/ParameterSnapshots.cpp
     state/SafeXml.cpp
+    state/SafeBase64.cpp
     state/ChangeTracking.cpp
     state/PresetManager.cpp
     state/SlotStore.cpp

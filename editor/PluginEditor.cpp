@@ -38,6 +38,22 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
       websiteButton ("WEBSITE", montserratMedium (15.0f)),
       shortcutsButton ("SHORTCUTS", montserratMedium (15.0f))
 {
+    // Construction registers listeners with the processor as it goes: should a step fail (out
+    // of memory), what was done so far is undone before the failure leaves, so nothing is left
+    // pointing at an editor that never was.
+    try
+    {
+        build();
+    }
+    catch (...)
+    {
+        tearDown();
+        throw;
+    }
+}
+
+void VantosTrukoAudioProcessorEditor::build()
+{
     presetLibrary = &processorRef.getPresetManager();
 
     // 1. Look-and-feel, change listener, keyboard focus and the shortcut listener.
@@ -367,6 +383,11 @@ void VantosTrukoAudioProcessorEditor::releaseAttachments()
 }
 
 VantosTrukoAudioProcessorEditor::~VantosTrukoAudioProcessorEditor()
+{
+    tearDown();
+}
+
+void VantosTrukoAudioProcessorEditor::tearDown()
 {
     isClosing = true;
     const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();

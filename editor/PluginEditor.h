@@ -144,6 +144,8 @@ private:
     void setButtonColours (truko::BarButton& b, juce::uint32 fill, juce::uint32 text, bool accentOutline);
     void flashOverlayOver (juce::Component& button, juce::Colour colour, float peak, int repeats);
     void copySlotTrackingFromProcessor (int slot);
+    void build();
+    void tearDown();
     void releaseAttachments();
     juce::String fallbackPresetKey() const;
     void showSaveResult (int code);

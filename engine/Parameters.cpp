@@ -165,10 +165,83 @@ Range lpfRange()
 
 juce::ParameterID pid (const char* id) { return juce::ParameterID { id, 0 }; }
 
+// Hosts ask for parameter texts across the plug-in boundary, where no exception may pass: a
+// conversion that fails (out of memory) gives an empty text, or the value that unreadable text
+// gives.
+template <typename Value>
+std::function<juce::String (Value, int)> guardedToText (std::function<juce::String (Value, int)> toText)
+{
+    return [toText = std::move (toText)] (Value v, int maximumLength) -> juce::String
+    {
+        try { return toText (v, maximumLength); }
+        catch (...) { return {}; }
+    };
+}
+
+template <typename Value>
+std::function<Value (const juce::String&)> guardedFromText (std::function<Value (const juce::String&)> fromText,
+                                                            Value unreadable)
+{
+    return [fromText = std::move (fromText), unreadable] (const juce::String& text) -> Value
+    {
+        try { return fromText (text); }
+        catch (...) { return unreadable; }
+    };
+}
+
+// Numbers with two decimals, cut to the length the host allows; unreadable text reads as 0.
+juce::AudioParameterFloatAttributes twoDecimalTexts()
+{
+    return juce::AudioParameterFloatAttributes()
+        .withStringFromValueFunction (guardedToText<float> ([] (float v, int maximumLength)
+        {
+            juce::String text (v, 2);
+            return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+        }))
+        .withValueFromStringFunction (guardedFromText<float> ([] (const juce::String& t) { return t.getFloatValue(); }, 0.0f));
+}
+
+juce::AudioParameterFloatAttributes filterTexts (juce::String (*toText) (float), float (*fromText) (const juce::String&))
+{
+    return juce::AudioParameterFloatAttributes()
+        .withStringFromValueFunction (guardedToText<float> ([toText] (float v, int) { return toText (v); }))
+        .withValueFromStringFunction (guardedFromText<float> (fromText, fromText ({})));
+}
+
 std::unique_ptr<juce::AudioParameterFloat> plainFloat (const char* id, const char* name,
                                                        float min, float max, float def)
 {
-    return std::make_unique<juce::AudioParameterFloat> (pid (id), name, min, max, def);
+    return std::make_unique<juce::AudioParameterFloat> (pid (id), name, Range (min, max, 0.01f), def, twoDecimalTexts());
+}
+
+// The choice names; text that names no choice reads as index -1 (the first choice).
+std::unique_ptr<juce::AudioParameterChoice> choice (const char* id, const char* name, const juce::StringArray& choices)
+{
+    return std::make_unique<juce::AudioParameterChoice> (
+        pid (id), name, choices, 0,
+        juce::AudioParameterChoiceAttributes()
+            .withStringFromValueFunction (guardedToText<int> ([choices] (int index, int) { return choices[index]; }))
+            .withValueFromStringFunction (guardedFromText<int> ([choices] (const juce::String& t) { return choices.indexOf (t); }, -1)));
+}
+
+// "On" / "Off"; on, yes, true (or a non-zero number) read as on.
+std::unique_ptr<juce::AudioParameterBool> onOff (const char* id, const char* name)
+{
+    return std::make_unique<juce::AudioParameterBool> (
+        pid (id), name, false,
+        juce::AudioParameterBoolAttributes()
+            .withStringFromValueFunction (guardedToText<bool> ([] (bool on, int) { return juce::String (on ? "On" : "Off"); }))
+            .withValueFromStringFunction (guardedFromText<bool> ([] (const juce::String& text)
+            {
+                const auto lower = text.toLowerCase();
+                for (auto* on : { "on", "yes", "true" })
+                    if (lower == on)
+                        return true;
+                for (auto* off : { "off", "no", "false" })
+                    if (lower == off)
+                        return false;
+                return text.getIntValue() != 0;
+            }, false)));
 }
 
 std::unique_ptr<juce::AudioProcessorParameterGroup> makeGroup (const char* id, const char* name)
@@ -182,36 +255,27 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     using namespace ParamIDs;
 
     auto general = makeGroup ("general", "General");
-    general->addChild (std::make_unique<juce::AudioParameterBool> (pid (bypassOn), "Bypass", false));
+    general->addChild (onOff (bypassOn, "Bypass"));
     general->addChild (plainFloat (inputGain, "Input", -30.0f, 30.0f, 0.0f));
     general->addChild (plainFloat (outputGain, "Output", -30.0f, 30.0f, 0.0f));
 
     auto pedal = makeGroup ("truko", "Pedal");
     pedal->addChild (plainFloat (trukoDrive, "Drive", 0.0f, 10.0f, 5.0f));
-    pedal->addChild (std::make_unique<juce::AudioParameterChoice> (pid (trukoSwitch), "Mode",
-                                                                   juce::StringArray { "TRUKO", "TRUKONE" }, 0));
+    pedal->addChild (choice (trukoSwitch, "Mode", { "TRUKO", "TRUKONE" }));
     pedal->addChild (plainFloat (trukoLevel, "Level", -24.0f, 24.0f, 0.0f));
 
     auto advanced = makeGroup ("advanced", "Advanced");
-    advanced->addChild (std::make_unique<juce::AudioParameterChoice> (pid (limiterButton), "Limiter Mode",
-                                                                      juce::StringArray { "Off", "Safe", "Aggro" }, 0));
-    advanced->addChild (std::make_unique<juce::AudioParameterChoice> (pid (channelMode), "Channel Mode (ignored in mono)",
-                                                                      juce::StringArray { "Stereo", "Dual Mono" }, 0));
+    advanced->addChild (choice (limiterButton, "Limiter Mode", { "Off", "Safe", "Aggro" }));
+    advanced->addChild (choice (channelMode, "Channel Mode (ignored in mono)", { "Stereo", "Dual Mono" }));
     advanced->addChild (std::make_unique<juce::AudioParameterFloat> (
         pid (hpfHz), "HPF", hpfRange(), hpfOffValue,
-        juce::AudioParameterFloatAttributes()
-            .withStringFromValueFunction ([] (float v, int) { return FilterMapping::hpfToText (v); })
-            .withValueFromStringFunction ([] (const juce::String& t) { return FilterMapping::hpfFromText (t); })));
+        filterTexts (FilterMapping::hpfToText, FilterMapping::hpfFromText)));
     advanced->addChild (std::make_unique<juce::AudioParameterFloat> (
         pid (lpfHz), "LPF", lpfRange(), lpfOffValue,
-        juce::AudioParameterFloatAttributes()
-            .withStringFromValueFunction ([] (float v, int) { return FilterMapping::lpfToText (v); })
-            .withValueFromStringFunction ([] (const juce::String& t) { return FilterMapping::lpfFromText (t); })));
-    advanced->addChild (std::make_unique<juce::AudioParameterChoice> (pid (filterButton), "Filters Placement",
-                                                                      juce::StringArray { "Pre Pedal", "Post Pedal" }, 0));
-    advanced->addChild (std::make_unique<juce::AudioParameterBool> (pid (wetPolarity), "Phase Flip", false));
-    advanced->addChild (std::make_unique<juce::AudioParameterFloat> (pid (msDelayForPhase), "Delay (ms)",
-                                                                     Range (0.0f, 6.0f, 0.01f, 1.0f), 0.0f));
+        filterTexts (FilterMapping::lpfToText, FilterMapping::lpfFromText)));
+    advanced->addChild (choice (filterButton, "Filters Placement", { "Pre Pedal", "Post Pedal" }));
+    advanced->addChild (onOff (wetPolarity, "Phase Flip"));
+    advanced->addChild (plainFloat (msDelayForPhase, "Delay (ms)", 0.0f, 6.0f, 0.0f));
     advanced->addChild (plainFloat (globalMix, "Global Mix", 0.0f, 100.0f, 100.0f));
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;

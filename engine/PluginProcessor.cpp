@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "engine/HostBoundary.h"
 #include "engine/Metering.h"
 #include "state/SavedState.h"
 
@@ -78,6 +79,13 @@ double VantosTrukoAudioProcessor::effectiveSampleRate() const noexcept
 
 void VantosTrukoAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    // Should preparing fail (out of memory), audio passes through unprocessed.
+    if (! truko::runWithoutThrowing ([&] { prepareChain (sampleRate, maximumBlockSize); }))
+        prepared = false;
+}
+
+void VantosTrukoAudioProcessor::prepareChain (double sampleRate, int maximumBlockSize)
+{
     prepared = false;
 
     if (! isUsableSampleRate (sampleRate))
@@ -106,15 +114,25 @@ void VantosTrukoAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
 
 void VantosTrukoAudioProcessor::releaseResources()
 {
-    cancelPendingUpdate();
-    pendingChangeBits = 0;
-    timerRefreshRequested = false;
     prepared = false;
+    truko::runWithoutThrowing ([this]
+    {
+        cancelPendingUpdate();
+        pendingChangeBits = 0;
+        timerRefreshRequested = false;
+    });
 }
 
 void VantosTrukoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    // Nothing here allocates or throws, but the host's play head is the host's code: should it
+    // throw, the block goes back as it is.
+    truko::runWithoutThrowing ([&] { processAudio (buffer); });
+}
+
+void VantosTrukoAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer)
+{
 
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = std::min (buffer.getNumChannels(), 2);
@@ -309,16 +327,38 @@ void VantosTrukoAudioProcessor::decayMeters (double now)
 //==============================================================================
 juce::AudioProcessorEditor* VantosTrukoAudioProcessor::createEditor()
 {
-    return new VantosTrukoAudioProcessorEditor (*this);
+    // An editor that cannot be made is no editor (the host shows an empty window).
+    juce::AudioProcessorEditor* editor = nullptr;
+    truko::runWithoutThrowing ([&] { editor = new VantosTrukoAudioProcessorEditor (*this); });
+    return editor;
 }
 
 void VantosTrukoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // A state that cannot be written is saved as nothing, never as an exception in the host.
+    if (! truko::runWithoutThrowing ([&] { writeState (destData); }))
+        destData.reset();
+}
+
+void VantosTrukoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // A restore that fails part-way (out of memory) puts back what was there before, so the
+    // block counts as unreadable: nothing changes. If even the current state cannot be kept
+    // aside, the block is ignored.
+    juce::MemoryBlock before;
+    if (! truko::runWithoutThrowing ([&] { writeState (before); }))
+        return;
+    if (! truko::runWithoutThrowing ([&] { readState (data, sizeInBytes); }))
+        truko::runWithoutThrowing ([&] { readState (before.getData(), (int) before.getSize()); });
+}
+
+void VantosTrukoAudioProcessor::writeState (juce::MemoryBlock& destData)
 {
     const auto bypassed = parameters.getRawParameterValue (truko::ParamIDs::bypassOn)->load() > 0.5f;
     truko::SavedState::write (slots, uiShortcutsEnabled.load(), bypassed, destData);
 }
 
-void VantosTrukoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void VantosTrukoAudioProcessor::readState (const void* data, int sizeInBytes)
 {
     truko::SavedState::read (slots, data, sizeInBytes, uiShortcutsEnabled,
                              parameters.getParameter (truko::ParamIDs::bypassOn), slotHost);

@@ -82,6 +82,10 @@ public:
 
 private:
     static BusesProperties stereoInOut();
+    void prepareChain (double sampleRate, int maximumBlockSize);
+    void processAudio (juce::AudioBuffer<float>& buffer);
+    void writeState (juce::MemoryBlock& destData);
+    void readState (const void* data, int sizeInBytes);
     void handleAsyncUpdate() override;
     void timerCallback() override;
     void updateTimer();

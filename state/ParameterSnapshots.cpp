@@ -163,7 +163,7 @@ juce::ValueTree readSnapshot (const juce::MemoryBlock& snapshot, const juce::Ide
     if (xml == nullptr)
         return {};
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = valueTreeFromOutsideXml (*xml);
     if (! tree.isValid() || tree.getType() != wantedType)
         return {};
     return tree;

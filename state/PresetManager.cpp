@@ -3,6 +3,7 @@
 #include "engine/Parameters.h"
 #include "state/ParameterSnapshots.h"
 #include "state/SafeXml.h"
+#include "state/ScopedFlag.h"
 
 #include <TrukoResources.h>
 
@@ -187,18 +188,17 @@ void PresetManager::loadPresetFile (const juce::File& file)
     if (xml == nullptr)
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = valueTreeFromOutsideXml (*xml);
     if (! tree.isValid() || tree.getType() != parameters.state.getType())
         return;
 
     tree.removeProperty ("isStateA", nullptr);
     prepareForReplace (tree, parameters.copyState(), parameters);
 
-    if (applyingState != nullptr)
-        *applyingState = true;
-    parameters.replaceState (tree);
-    if (applyingState != nullptr)
-        *applyingState = false;
+    {
+        const ScopedFlag applying (applyingState);
+        parameters.replaceState (tree);
+    }
 
     if (onPresetLoaded)
         onPresetLoaded (fileToKey (file));

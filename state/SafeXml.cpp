@@ -1,5 +1,7 @@
 #include "state/SafeXml.h"
 
+#include "state/SafeBase64.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstring>
@@ -207,9 +209,35 @@ std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::int
     if (! file.existsAsFile() || file.getSize() > maxBytes)
         return nullptr;
 
+    // Read no more than the limit even if the file grows after its size was checked.
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return nullptr;
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    in.readIntoMemoryBlock (bytes, (ssize_t) (maxBytes + 1));
+    if ((juce::int64) bytes.getSize() > maxBytes)
         return nullptr;
     return readXmlText (bytes.getData(), bytes.getSize());
+}
+
+namespace
+{
+    void dropDamagedBinaryAttributes (juce::XmlElement& xml)
+    {
+        for (int i = xml.getNumAttributes(); --i >= 0;)
+        {
+            const auto name = xml.getAttributeName (i);
+            if (name.startsWith ("base64:") && ! isWellFormedBase64Block (xml.getAttributeValue (i), 1024 * 1024))
+                xml.removeAttribute (name);
+        }
+        for (auto* child : xml.getChildIterator())
+            dropDamagedBinaryAttributes (*child);
+    }
+}
+
+juce::ValueTree valueTreeFromOutsideXml (juce::XmlElement& xml)
+{
+    dropDamagedBinaryAttributes (xml);
+    return juce::ValueTree::fromXml (xml);
 }
 } // namespace truko

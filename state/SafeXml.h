@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 namespace truko
 {
@@ -17,4 +17,9 @@ std::unique_ptr<juce::XmlElement> readXmlFromBinary (const void* data, int sizeI
 // A whole XML text (a preset file's bytes); a UTF-8 byte-order mark is allowed.
 std::unique_ptr<juce::XmlElement> readXmlText (const void* data, size_t sizeInBytes);
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::int64 maxBytes = 1024 * 1024);
+
+// ValueTree::fromXml for outside XML. JUCE decodes attributes named "base64:…" as byte blocks
+// with the count their text declares; ours never have them, and one that is not well-formed
+// is dropped before JUCE sees it.
+juce::ValueTree valueTreeFromOutsideXml (juce::XmlElement& xml);
 } // namespace truko

@@ -2,6 +2,7 @@
 
 #include "state/ParameterSnapshots.h"
 #include "state/PresetManager.h"
+#include "state/SafeBase64.h"
 #include "state/SafeXml.h"
 
 namespace truko::SavedState
@@ -17,9 +18,9 @@ namespace
         if (element == nullptr)
             return block;
 
+        // The byte count in front of the text is checked before anything is allocated from it.
         const auto text = element->getAllSubText().trim();
-        if (text.isEmpty() || text.length() > maxSlotTextChars || ! block.fromBase64Encoding (text)
-            || block.isEmpty() || block.getSize() > maxSnapshotBytes)
+        if (text.isEmpty() || text.length() > maxSlotTextChars || ! decodeBase64Block (text, maxSnapshotBytes, block))
             block.reset();
         return block;
     }

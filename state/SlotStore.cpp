@@ -3,6 +3,7 @@
 #include "engine/Parameters.h"
 #include "state/ParameterSnapshots.h"
 #include "state/PresetManager.h"
+#include "state/ScopedFlag.h"
 
 namespace truko
 {
@@ -67,9 +68,11 @@ bool SlotStore::applySnapshotTree (const juce::MemoryBlock& snapshot)
 
 bool SlotStore::applyStateSnapshot (const juce::MemoryBlock& snapshot)
 {
-    applyingState = true;
-    const auto applied = applySnapshotTree (snapshot);
-    applyingState = false;
+    const auto applied = [&]
+    {
+        const ScopedFlag applying (applyingState);
+        return applySnapshotTree (snapshot);
+    }();
     if (! applied)
         return false;
 
@@ -97,10 +100,12 @@ void SlotStore::switchToSlot (int slot)
         incoming = slotState[(size_t) target];
     }
 
-    applyingState = true;
-    suppressTrackingFor (80);
-    const auto applied = applySnapshotTree (incoming);
-    applyingState = false;
+    const auto applied = [&]
+    {
+        const ScopedFlag applying (applyingState);
+        suppressTrackingFor (80);
+        return applySnapshotTree (incoming);
+    }();
     if (! applied)
         return;
     trackingSuppressedUntil = 0;

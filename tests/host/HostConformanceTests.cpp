@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "HostedPlugin.h"
+#include "WrapperTrailerBuilders.h"
 #include "engine/PluginProcessor.h"
 
 namespace
@@ -327,4 +328,44 @@ TEST (HostConformance, BothSlotsKeysMasksAndTheShortcutSwitchSurviveTheHost)
     juce::MemoryBlock back;
     fresh->instance().getStateInformation (back);
     EXPECT_EQ (ourBlob (componentState (back)), crafted);
+}
+
+TEST (HostConformance, ADamagedWrapperTrailerNeverTakesTheHostDown)
+{
+    // The state a host saved: mix at 60 %, then damaged in the wrapper's own trailer.
+    VantosTrukoAudioProcessor local;
+    local.parameters.getParameter ("globalMix")->setValueNotifyingHost (0.6f);
+    juce::MemoryBlock ours;
+    local.getStateInformation (ours);
+
+    using namespace trukotest::trailer;
+    const auto goodTree = tree (1, 0, true);
+    struct Case { const char* what; juce::MemoryBlock component; };
+    const Case cases[] = {
+        { "intact", append (ours, goodTree) },
+        { "size past the start", append (ours, goodTree, ~(juce::uint64) 0 - 40) },
+        { "size larger than the block", append (ours, goodTree, 0x7fffffff) },
+        { "two billion children", append (ours, tree (0, 0x7fffffff)) },
+        { "two billion properties", append (ours, tree (0x7fffffff, 0)) },
+        { "an array of two billion", append (ours, treeWithHugeArray()) },
+    };
+
+    auto hosted = loadPlugin();
+    ASSERT_NE (hosted, nullptr);
+    juce::MemoryBlock hostTemplate;
+    hosted->instance().getStateInformation (hostTemplate);
+
+    for (const auto& c : cases)
+    {
+        auto fresh = loadPlugin();
+        ASSERT_NE (fresh, nullptr);
+        const auto injected = hostStateWithComponent (hostTemplate, c.component);
+        fresh->instance().setStateInformation (injected.getData(), (int) injected.getSize());
+        // Our own state in front of the trailer is intact and restores; the wrapper's own
+        // bypass is taken from an intact trailer only.
+        EXPECT_EQ (fresh->findParameter ("globalMix")->getCurrentValueAsText(), "60.00") << c.what;
+        auto* hostBypass = fresh->instance().getBypassParameter();
+        ASSERT_NE (hostBypass, nullptr);
+        EXPECT_EQ (hostBypass->getValue() > 0.5f, juce::String (c.what) == "intact") << c.what;
+    }
 }

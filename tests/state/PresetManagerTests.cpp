@@ -176,6 +176,17 @@ TEST_F (PresetLibrary, DamagedFilesChangeNothing)
     EXPECT_FALSE (processor->applyingState.load());
 }
 
+TEST_F (PresetLibrary, AByteBlockAttributeWithADamagedCountIsDropped)
+{
+    // From the fuzz corpus: JUCE would decode "base64:…" attributes with the count they
+    // declare (here negative); the attribute is dropped and the rest of the preset loads.
+    const auto corpusFile = juce::File (TRUKO_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/preset_file/binary-attribute.kel");
+    const auto file = presets().getUserFolder().getChildFile ("binary-attribute.kel");
+    ASSERT_TRUE (corpusFile.copyFileTo (file));
+    presets().loadPresetFile (file);
+    EXPECT_FLOAT_EQ (getPlain (*processor, "trukoDrive"), 7.0f);
+}
+
 TEST_F (PresetLibrary, EmptyNameIsRefusedWithoutTouchingTheDisk)
 {
     const auto before = truko::listPresetKeys (presets().getPresetRoot());

@@ -1,5 +1,6 @@
 #include "StateTestHelpers.h"
 
+#include "state/SafeBase64.h"
 #include "state/SafeXml.h"
 #include "state/SavedState.h"
 
@@ -346,5 +347,86 @@ TEST (SavedState, DamagedStatesSettleAfterOneRoundTrip)
         const auto first = saveState (p);
         restore (p, first);
         EXPECT_EQ (saveState (p), first) << name << "\n" << stateXml (first)->toString();
+    }
+}
+
+TEST (SavedState, ASlotTextIsReadOnlyWhenItsByteCountMatchesItsCharacters)
+{
+    // The count in front of the dot is checked before anything is allocated from it: plain
+    // digits, at most a snapshot's limit, and exactly as many characters after the dot as
+    // that many bytes take. Anything else is an empty slot, and the other slot is applied.
+    Processor source;
+    makeInteresting (source);
+    const auto good = stateXml (saveState (source));
+    const auto goodA = good->getChildByName ("STATE_A")->getAllSubText();
+    const auto count = goodA.upToFirstOccurrenceOf (".", false, false);
+    const auto body = goodA.fromFirstOccurrenceOf (".", false, false);
+
+    struct Case { juce::String text; bool read; };
+    const Case cases[] = {
+        { goodA, true },
+        { "  " + goodA + "\n", true },                       // the text is trimmed first
+        { "0" + goodA, true },                                // a leading zero is still plain digits
+        { "-24." + body, false },                             // negative: JUCE would ask for 2^64 bytes
+        { "99999999999999999999." + body, false },            // past an int
+        { "2147483647." + body, false },                      // 2 GiB claimed
+        { "1048577." + body, false },                         // past the snapshot limit
+        { "+" + goodA, false },
+        { juce::String (count.getIntValue() - 1) + "." + body, false },
+        { juce::String (count.getIntValue() + 1) + "." + body, false },
+        { goodA + "A", false },
+        { goodA.replaceCharacter ('A', '!'), false },        // outside the alphabet
+        { count + " ." + body, false },
+        { body, false },
+        { ".", false },
+        { "0.", false },                                      // empty snapshot
+    };
+
+    for (const auto& c : cases)
+    {
+        auto xml = stateXml (saveState (source));
+        xml->setAttribute ("isStateA", "1");
+        xml->getChildByName ("STATE_A")->deleteAllTextElements();
+        xml->getChildByName ("STATE_A")->addTextElement (c.text);
+
+        Processor p;
+        restore (p, blockOf (*xml));
+        EXPECT_EQ (p.isStateA(), c.read) << c.text.substring (0, 40);
+        EXPECT_EQ (p.getSlots().getStoredSnapshot (0).isEmpty(), ! c.read) << c.text.substring (0, 40);
+        EXPECT_FLOAT_EQ (getPlain (p, "trukoDrive"), c.read ? 7.25f : 5.0f) << c.text.substring (0, 40);
+    }
+
+    EXPECT_TRUE (truko::isWellFormedBase64Block ("0.", 10));
+    EXPECT_FALSE (truko::isWellFormedBase64Block ("11.AAAAAAAAAAAAAAA", 10));
+}
+
+TEST (SavedState, DamagedStatesFoundByFuzzingGetTheirAnswers)
+{
+    // Regression inputs kept in the fuzz corpus. Each is a state with slot B active and
+    // dirty (high-pass at 120 Hz, bypass on) whose slot A (drive 8) is wanted but damaged.
+    struct Case { const char* file; bool slotAApplied; };
+    const Case cases[] = {
+        { "slot-count-negative.bin", false },      // the crash: "-24." before slot A's text
+        { "slot-count-past-int.bin", false },
+        { "slot-count-2gib.bin", false },
+        { "snapshot-binary-attribute.bin", true }, // a "base64:" attribute with a negative count is dropped
+    };
+
+    const auto corpus = juce::File (TRUKO_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/saved_state");
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock input;
+        ASSERT_TRUE (corpus.getChildFile (c.file).loadFileAsData (input)) << c.file;
+        Processor p;
+        restore (p, input);
+        EXPECT_EQ (p.isStateA(), c.slotAApplied) << c.file;
+        EXPECT_FLOAT_EQ (getPlain (p, "trukoDrive"), c.slotAApplied ? 8.0f : 5.0f) << c.file;
+        EXPECT_FLOAT_EQ (getPlain (p, "hpfHz"), c.slotAApplied ? 0.0f : 120.0f) << c.file;
+        EXPECT_FLOAT_EQ (getPlain (p, "bypassOn"), 1.0f) << c.file;
+
+        // And it settles: what it saves reads back to the same bytes.
+        const auto first = saveState (p);
+        restore (p, first);
+        EXPECT_EQ (saveState (p), first) << c.file;
     }
 }

@@ -12,11 +12,11 @@ juce::File presetRoot() { return truko::PresetManager::presetRootFor ("TRUKO"); 
 
 std::optional<juce::String> readPresetText (const void* data, size_t size, const juce::String& description, PresetValues& out)
 {
-    const auto xml = truko::readXmlText (data, size);
+    auto xml = truko::readXmlText (data, size);
     if (xml == nullptr)
         return "cannot read preset " + description + ": not a readable XML document";
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    const auto tree = truko::valueTreeFromOutsideXml (*xml);
     if (! tree.isValid() || ! tree.hasType (truko::parameterTreeType))
         return "cannot read preset " + description + ": not a TRUKO preset";
 

@@ -1,0 +1,444 @@
+// The VST3 module's entry point. JUCE's wrapper makes the factory and the plug-in's objects;
+// this puts a thin guard in front of the audio component that hosts talk to:
+//  - a saved state is read from the host's stream first, and JUCE's own trailer in it is
+//    checked before JUCE reads it (see WrapperStateTrailer.h);
+//  - no exception ever crosses back into the host: a call that throws answers as a call
+//    that failed.
+// Everything else is passed through unchanged.
+
+#include <juce_core/juce_core.h>
+
+#include "engine/vst3/WrapperStateTrailer.h"
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused-parameter", "-Wextra-semi",
+                                     "-Wzero-as-null-pointer-constant", "-Wsign-conversion", "-Wold-style-cast")
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstunits.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <atomic>
+#include <type_traits>
+
+// JUCE's own entry point, renamed by the build so that this one is the module's.
+extern "C" Steinberg::IPluginFactory* PLUGIN_API juceVst3PluginFactory();
+
+namespace
+{
+using namespace Steinberg;
+
+// Runs a call for the host; an exception becomes the given failure answer.
+template <typename Call>
+auto guarded (std::invoke_result_t<Call&> failure, Call&& call) noexcept -> std::invoke_result_t<Call&>
+{
+    try { return call(); }
+    catch (...) { return failure; }
+}
+
+template <typename Interface>
+bool iidIs (const TUID iid) { return FUnknownPrivate::iidEqual (iid, Interface::iid); }
+
+// Queries an interface from an object; null when it has none.
+template <typename Interface>
+Interface* interfaceOf (FUnknown* object)
+{
+    void* result = nullptr;
+    if (object != nullptr && object->queryInterface (Interface::iid, &result) == kResultOk)
+        return static_cast<Interface*> (result);
+    return nullptr;
+}
+
+template <typename Interface>
+void releaseIfSet (Interface*& p)
+{
+    if (p != nullptr)
+        p->release();
+    p = nullptr;
+}
+
+// A stream over bytes held in memory, for handing the checked state to JUCE.
+class BlockStream final : public IBStream, public ISizeableStream
+{
+public:
+    explicit BlockStream (juce::MemoryBlock b) : block (std::move (b)) {}
+
+    tresult PLUGIN_API queryInterface (const TUID wantedIid, void** obj) override
+    {
+        if (iidIs<FUnknown> (wantedIid) || iidIs<IBStream> (wantedIid))
+            return answer (static_cast<IBStream*> (this), obj);
+        if (iidIs<ISizeableStream> (wantedIid))
+            return answer (static_cast<ISizeableStream*> (this), obj);
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++refCount; }
+    uint32 PLUGIN_API release() override
+    {
+        const auto left = --refCount;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto available = (juce::int64) block.getSize() - position;
+        const auto n = (int32) juce::jlimit ((juce::int64) 0, available, (juce::int64) juce::jmax (0, numBytes));
+        if (n > 0)
+            std::memcpy (buffer, static_cast<const char*> (block.getData()) + position, (size_t) n);
+        position += n;
+        if (numBytesRead != nullptr)
+            *numBytesRead = n;
+        return kResultTrue;
+    }
+    tresult PLUGIN_API write (void*, int32, int32* numBytesWritten) override
+    {
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = 0;
+        return kResultFalse;
+    }
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const auto base = mode == kIBSeekCur ? position : mode == kIBSeekEnd ? (int64) block.getSize() : 0;
+        position = juce::jlimit ((int64) 0, (int64) block.getSize(), base + pos);
+        if (result != nullptr)
+            *result = position;
+        return kResultTrue;
+    }
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = position;
+        return kResultTrue;
+    }
+    tresult PLUGIN_API getStreamSize (int64& size) override
+    {
+        size = (int64) block.getSize();
+        return kResultTrue;
+    }
+    tresult PLUGIN_API setStreamSize (int64) override { return kResultFalse; }
+
+private:
+    template <typename Interface>
+    tresult answer (Interface* p, void** obj)
+    {
+        addRef();
+        *obj = p;
+        return kResultOk;
+    }
+
+    juce::MemoryBlock block;
+    int64 position = 0;
+    std::atomic<uint32> refCount { 1 };
+};
+
+// Reads the host's whole stream, from the start; nothing more than a saved state can hold.
+std::optional<juce::MemoryBlock> readWholeStream (IBStream* stream)
+{
+    constexpr size_t maxStateBytes = 16 * 1024 * 1024;
+    if (stream == nullptr || stream->seek (0, IBStream::kIBSeekSet, nullptr) != kResultTrue)
+        return std::nullopt;
+
+    juce::MemoryBlock bytes;
+    char buffer[4096];
+    for (;;)
+    {
+        int32 n = 0;
+        const auto status = stream->read (buffer, (int32) sizeof (buffer), &n);
+        if (n <= 0 || n > (int32) sizeof (buffer))
+            break;
+        if (bytes.getSize() + (size_t) n > maxStateBytes)
+            return std::nullopt;
+        bytes.append (buffer, (size_t) n);
+        if (status != kResultTrue && status != kResultOk)
+            break;
+    }
+    return bytes;
+}
+
+// The audio component as hosts see it: every call goes to JUCE's component.
+class GuardedComponent final : public Vst::IComponent,
+                               public Vst::IAudioProcessor,
+                               public Vst::IUnitInfo,
+                               public Vst::IConnectionPoint,
+                               public Vst::IProcessContextRequirements
+{
+public:
+    // Takes over the reference to the component it is given.
+    explicit GuardedComponent (Vst::IComponent* c)
+        : component (c),
+          processor (interfaceOf<Vst::IAudioProcessor> (c)),
+          units (interfaceOf<Vst::IUnitInfo> (c)),
+          connection (interfaceOf<Vst::IConnectionPoint> (c)),
+          contextRequirements (interfaceOf<Vst::IProcessContextRequirements> (c))
+    {
+    }
+
+    ~GuardedComponent()
+    {
+        releaseIfSet (contextRequirements);
+        releaseIfSet (connection);
+        releaseIfSet (units);
+        releaseIfSet (processor);
+        releaseIfSet (component);
+    }
+
+    //==============================================================================
+    tresult PLUGIN_API queryInterface (const TUID wantedIid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        *obj = nullptr;
+        if (iidIs<FUnknown> (wantedIid) || iidIs<IPluginBase> (wantedIid) || iidIs<Vst::IComponent> (wantedIid))
+            return answer (static_cast<Vst::IComponent*> (this), obj);
+        if (iidIs<Vst::IAudioProcessor> (wantedIid))
+            return processor != nullptr ? answer (static_cast<Vst::IAudioProcessor*> (this), obj) : kNoInterface;
+        if (iidIs<Vst::IUnitInfo> (wantedIid))
+            return units != nullptr ? answer (static_cast<Vst::IUnitInfo*> (this), obj) : kNoInterface;
+        if (iidIs<Vst::IConnectionPoint> (wantedIid))
+            return connection != nullptr ? answer (static_cast<Vst::IConnectionPoint*> (this), obj) : kNoInterface;
+        if (iidIs<Vst::IProcessContextRequirements> (wantedIid))
+            return contextRequirements != nullptr ? answer (static_cast<Vst::IProcessContextRequirements*> (this), obj)
+                                                  : kNoInterface;
+        // JUCE's own interfaces, which its edit controller asks the component for.
+        return component->queryInterface (wantedIid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return ++refCount; }
+    uint32 PLUGIN_API release() override
+    {
+        const auto left = --refCount;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    //==============================================================================
+    tresult PLUGIN_API initialize (FUnknown* context) override { return guarded (kInternalError, [&] { return component->initialize (context); }); }
+    tresult PLUGIN_API terminate() override { return guarded (kInternalError, [&] { return component->terminate(); }); }
+
+    tresult PLUGIN_API getControllerClassId (TUID classId) override { return guarded (kInternalError, [&] { return component->getControllerClassId (classId); }); }
+    tresult PLUGIN_API setIoMode (Vst::IoMode mode) override { return guarded (kInternalError, [&] { return component->setIoMode (mode); }); }
+    int32 PLUGIN_API getBusCount (Vst::MediaType type, Vst::BusDirection dir) override { return guarded ((int32) 0, [&] { return component->getBusCount (type, dir); }); }
+    tresult PLUGIN_API getBusInfo (Vst::MediaType type, Vst::BusDirection dir, int32 index, Vst::BusInfo& bus) override
+    {
+        return guarded (kInternalError, [&] { return component->getBusInfo (type, dir, index, bus); });
+    }
+    tresult PLUGIN_API getRoutingInfo (Vst::RoutingInfo& inInfo, Vst::RoutingInfo& outInfo) override
+    {
+        return guarded (kInternalError, [&] { return component->getRoutingInfo (inInfo, outInfo); });
+    }
+    tresult PLUGIN_API activateBus (Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state) override
+    {
+        return guarded (kInternalError, [&] { return component->activateBus (type, dir, index, state); });
+    }
+    tresult PLUGIN_API setActive (TBool state) override { return guarded (kInternalError, [&] { return component->setActive (state); }); }
+
+    // The host's bytes are checked before JUCE's wrapper reads them.
+    tresult PLUGIN_API setState (IBStream* state) override
+    {
+        return guarded (kResultFalse, [&]() -> tresult
+        {
+            auto bytes = readWholeStream (state);
+            if (! bytes)
+                return kResultFalse;
+            auto* checked = new BlockStream (truko::vst3::stateWithSafeTrailer (bytes->getData(), bytes->getSize()));
+            const auto result = component->setState (checked);
+            checked->release();
+            return result;
+        });
+    }
+    tresult PLUGIN_API getState (IBStream* state) override { return guarded (kResultFalse, [&] { return component->getState (state); }); }
+
+    //==============================================================================
+    tresult PLUGIN_API setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns,
+                                           Vst::SpeakerArrangement* outputs, int32 numOuts) override
+    {
+        return guarded (kResultFalse, [&] { return processor->setBusArrangements (inputs, numIns, outputs, numOuts); });
+    }
+    tresult PLUGIN_API getBusArrangement (Vst::BusDirection dir, int32 index, Vst::SpeakerArrangement& arr) override
+    {
+        return guarded (kResultFalse, [&] { return processor->getBusArrangement (dir, index, arr); });
+    }
+    tresult PLUGIN_API canProcessSampleSize (int32 size) override { return guarded (kResultFalse, [&] { return processor->canProcessSampleSize (size); }); }
+    uint32 PLUGIN_API getLatencySamples() override { return guarded ((uint32) 0, [&] { return processor->getLatencySamples(); }); }
+    tresult PLUGIN_API setupProcessing (Vst::ProcessSetup& setup) override { return guarded (kInternalError, [&] { return processor->setupProcessing (setup); }); }
+    tresult PLUGIN_API setProcessing (TBool state) override { return guarded (kInternalError, [&] { return processor->setProcessing (state); }); }
+    tresult PLUGIN_API process (Vst::ProcessData& data) override { return guarded (kInternalError, [&] { return processor->process (data); }); }
+    uint32 PLUGIN_API getTailSamples() override { return guarded ((uint32) 0, [&] { return processor->getTailSamples(); }); }
+
+    //==============================================================================
+    int32 PLUGIN_API getUnitCount() override { return guarded ((int32) 0, [&] { return units->getUnitCount(); }); }
+    tresult PLUGIN_API getUnitInfo (int32 index, Vst::UnitInfo& info) override { return guarded (kResultFalse, [&] { return units->getUnitInfo (index, info); }); }
+    int32 PLUGIN_API getProgramListCount() override { return guarded ((int32) 0, [&] { return units->getProgramListCount(); }); }
+    tresult PLUGIN_API getProgramListInfo (int32 index, Vst::ProgramListInfo& info) override
+    {
+        return guarded (kResultFalse, [&] { return units->getProgramListInfo (index, info); });
+    }
+    tresult PLUGIN_API getProgramName (Vst::ProgramListID list, int32 program, Vst::String128 name) override
+    {
+        return guarded (kResultFalse, [&] { return units->getProgramName (list, program, name); });
+    }
+    tresult PLUGIN_API getProgramInfo (Vst::ProgramListID list, int32 program, Vst::CString attribute, Vst::String128 value) override
+    {
+        return guarded (kResultFalse, [&] { return units->getProgramInfo (list, program, attribute, value); });
+    }
+    tresult PLUGIN_API hasProgramPitchNames (Vst::ProgramListID list, int32 program) override
+    {
+        return guarded (kResultFalse, [&] { return units->hasProgramPitchNames (list, program); });
+    }
+    tresult PLUGIN_API getProgramPitchName (Vst::ProgramListID list, int32 program, int16 pitch, Vst::String128 name) override
+    {
+        return guarded (kResultFalse, [&] { return units->getProgramPitchName (list, program, pitch, name); });
+    }
+    Vst::UnitID PLUGIN_API getSelectedUnit() override { return guarded ((Vst::UnitID) Vst::kRootUnitId, [&] { return units->getSelectedUnit(); }); }
+    tresult PLUGIN_API selectUnit (Vst::UnitID unit) override { return guarded (kResultFalse, [&] { return units->selectUnit (unit); }); }
+    tresult PLUGIN_API getUnitByBus (Vst::MediaType type, Vst::BusDirection dir, int32 busIndex, int32 channel, Vst::UnitID& unit) override
+    {
+        return guarded (kResultFalse, [&] { return units->getUnitByBus (type, dir, busIndex, channel, unit); });
+    }
+    tresult PLUGIN_API setUnitProgramData (int32 listOrUnit, int32 program, IBStream* data) override
+    {
+        return guarded (kResultFalse, [&] { return units->setUnitProgramData (listOrUnit, program, data); });
+    }
+
+    //==============================================================================
+    tresult PLUGIN_API connect (Vst::IConnectionPoint* other) override { return guarded (kResultFalse, [&] { return connection->connect (other); }); }
+    tresult PLUGIN_API disconnect (Vst::IConnectionPoint* other) override { return guarded (kResultFalse, [&] { return connection->disconnect (other); }); }
+    tresult PLUGIN_API notify (Vst::IMessage* message) override { return guarded (kResultFalse, [&] { return connection->notify (message); }); }
+
+    uint32 PLUGIN_API getProcessContextRequirements() override
+    {
+        return guarded ((uint32) 0, [&] { return contextRequirements->getProcessContextRequirements(); });
+    }
+
+private:
+    template <typename Interface>
+    tresult answer (Interface* p, void** obj)
+    {
+        addRef();
+        *obj = p;
+        return kResultOk;
+    }
+
+    Vst::IComponent* component;
+    Vst::IAudioProcessor* processor;
+    Vst::IUnitInfo* units;
+    Vst::IConnectionPoint* connection;
+    Vst::IProcessContextRequirements* contextRequirements;
+    std::atomic<uint32> refCount { 1 };
+};
+
+// JUCE's factory, with its audio components handed out behind the guard.
+class GuardedFactory final : public IPluginFactory3
+{
+public:
+    explicit GuardedFactory (IPluginFactory* f)
+        : factory (f), factory2 (interfaceOf<IPluginFactory2> (f)), factory3 (interfaceOf<IPluginFactory3> (f))
+    {
+    }
+
+    ~GuardedFactory()
+    {
+        releaseIfSet (factory3);
+        releaseIfSet (factory2);
+        releaseIfSet (factory);
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID wantedIid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        *obj = nullptr;
+        if (iidIs<FUnknown> (wantedIid) || iidIs<IPluginFactory> (wantedIid)
+            || (iidIs<IPluginFactory2> (wantedIid) && factory2 != nullptr) || (iidIs<IPluginFactory3> (wantedIid) && factory3 != nullptr))
+        {
+            addRef();
+            *obj = static_cast<IPluginFactory3*> (this);
+            return kResultOk;
+        }
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++refCount; }
+    uint32 PLUGIN_API release() override;
+
+    tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) override { return guarded (kInternalError, [&] { return factory->getFactoryInfo (info); }); }
+    int32 PLUGIN_API countClasses() override { return guarded ((int32) 0, [&] { return factory->countClasses(); }); }
+    tresult PLUGIN_API getClassInfo (int32 index, PClassInfo* info) override { return guarded (kInternalError, [&] { return factory->getClassInfo (index, info); }); }
+    tresult PLUGIN_API getClassInfo2 (int32 index, PClassInfo2* info) override
+    {
+        return factory2 != nullptr ? guarded (kInternalError, [&] { return factory2->getClassInfo2 (index, info); }) : kNotImplemented;
+    }
+    tresult PLUGIN_API getClassInfoUnicode (int32 index, PClassInfoW* info) override
+    {
+        return factory3 != nullptr ? guarded (kInternalError, [&] { return factory3->getClassInfoUnicode (index, info); }) : kNotImplemented;
+    }
+    tresult PLUGIN_API setHostContext (FUnknown* context) override
+    {
+        return factory3 != nullptr ? guarded (kInternalError, [&] { return factory3->setHostContext (context); }) : kNotImplemented;
+    }
+
+    tresult PLUGIN_API createInstance (FIDString cid, FIDString wantedIid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        *obj = nullptr;
+        return guarded (kInternalError, [&]() -> tresult
+        {
+            FUnknown* created = nullptr;
+            const auto result = factory->createInstance (cid, FUnknown::iid, reinterpret_cast<void**> (&created));
+            if (result != kResultOk || created == nullptr)
+                return result != kResultOk ? result : kNoInterface;
+
+            FUnknown* handedOut = created;
+            if (auto* component = interfaceOf<Vst::IComponent> (created))
+            {
+                created->release();
+                handedOut = static_cast<Vst::IComponent*> (new GuardedComponent (component));
+            }
+            const auto answer = handedOut->queryInterface (wantedIid, obj);
+            handedOut->release();
+            return answer;
+        });
+    }
+
+private:
+    IPluginFactory* factory;
+    IPluginFactory2* factory2;
+    IPluginFactory3* factory3;
+    std::atomic<uint32> refCount { 1 };
+};
+
+GuardedFactory* globalFactory = nullptr;
+
+uint32 PLUGIN_API GuardedFactory::release()
+{
+    const auto left = --refCount;
+    if (left == 0)
+    {
+        if (globalFactory == this)
+            globalFactory = nullptr;
+        delete this;
+    }
+    return left;
+}
+} // namespace
+
+extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
+{
+    return guarded (nullptr, []() -> IPluginFactory*
+    {
+        if (globalFactory != nullptr)
+        {
+            globalFactory->addRef();
+            return globalFactory;
+        }
+        auto* inner = juceVst3PluginFactory();
+        if (inner == nullptr)
+            return nullptr;
+        globalFactory = new GuardedFactory (inner);
+        return globalFactory;
+    });
+}
