@@ -7,6 +7,7 @@
 #    tests/fuzz/corpus: by default a fixed number of runs with a fixed seed, so that a test
 #    run is repeatable; --fuzz-seconds N explores for N seconds with a random seed instead.
 #    New finds go to a scratch copy; --keep-corpus merges them into the repository's corpus.
+#    Long campaigns: tools/fuzz.sh --minutes N.
 # Usage: tools/sanitizers.sh [--fuzz-runs N | --fuzz-seconds N] [--keep-corpus]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -45,12 +46,13 @@ else
   fuzz_limit=(-runs="$fuzz_runs" -seed=1); echo "== Fuzzing: $fuzz_runs runs per target, seed 1"
 fi
 cmake -S "$root" -B "$root/build-fuzz" "${common[@]}" -DTRUKO_SANITIZER=fuzz -DTRUKO_BUILD_TESTS=OFF > /dev/null
-cmake --build "$root/build-fuzz" --target fuzz_saved_state fuzz_preset_file -j"$(nproc)"
-for target in saved_state preset_file; do
+cmake --build "$root/build-fuzz" --target fuzz_saved_state fuzz_vst3_state fuzz_preset_file fuzz_audio_file -j"$(nproc)"
+for target in saved_state vst3_state preset_file audio_file; do
   scratch="$(mktemp -d)"
   cp -r "$root/tests/fuzz/corpus/$target/." "$scratch/"
   ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp" \
       "$root/build-fuzz/fuzz/fuzz_$target" "${fuzz_limit[@]}" -timeout=20 -rss_limit_mb=4096 \
+      -dict="$root/tests/fuzz/truko.dict" \
       -artifact_prefix="$root/build-fuzz/fuzz/crash-$target-" "$scratch" 2>&1 | tail -n 3
   if [ "$keep_corpus" = 1 ]; then
     "$root/build-fuzz/fuzz/fuzz_$target" -merge=1 "$root/tests/fuzz/corpus/$target" "$scratch" > /dev/null 2>&1

@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include "HostedPlugin.h"
+#include "InputAudio.h"
 #include "ParameterText.h"
 #include "PresetSource.h"
 #include "RenderOptions.h"
@@ -120,13 +121,11 @@ void renderFile (const render::RenderOptions& options)
     if (options.output.isDirectory())
         fail ("output is a folder: " + options.output.getFullPathName(), 2);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
-    if (reader == nullptr)
-        fail ("cannot read input file (not a readable WAV, AIFF or FLAC file): " + options.input.getFullPathName());
-
+    render::InputAudio input;
+    if (const auto error = render::openInputAudio (formats, options.input, input))
+        fail ("cannot read input file (" + *error + "): " + options.input.getFullPathName());
+    auto& reader = input.reader;
     const auto numChannels = (int) reader->numChannels;
-    if (numChannels < 1 || numChannels > 2)
-        fail ("input has " + juce::String (numChannels) + " channels; TRUKO takes mono or stereo");
 
     auto* outputFormat = formatForOutput (formats, options.output);
     if (outputFormat == nullptr)
@@ -180,7 +179,7 @@ void renderFile (const render::RenderOptions& options)
         stream.release(); // the writer owns it now
     }
 
-    const auto total = reader->lengthInSamples;
+    const auto total = input.lengthInSamples;
     juce::AudioBuffer<float> buffer (numChannels, options.blockSize);
     juce::MidiBuffer midi;
     Progress progress (total, sampleRate);
@@ -189,7 +188,9 @@ void renderFile (const render::RenderOptions& options)
     {
         const auto n = (int) std::min<juce::int64> (options.blockSize, total - position);
         buffer.setSize (numChannels, n, false, false, true);
-        reader->read (&buffer, 0, n, position, true, numChannels > 1);
+        if (! reader->read (&buffer, 0, n, position, true, numChannels > 1))
+            fail ("cannot read the input file past sample " + juce::String (position) + " (damaged?): "
+                  + options.input.getFullPathName());
         instance.processBlock (buffer, midi);
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
             fail ("writing the output failed (disk full?)");

@@ -1,0 +1,129 @@
+#include "InputAudio.h"
+
+namespace render
+{
+namespace
+{
+juce::String chunkName (const char id[4])
+{
+    juce::String name;
+    for (int i = 0; i < 4; ++i)
+        name << (juce::CharacterFunctions::isPrintable ((juce::juce_wchar) (unsigned char) id[i]) ? juce::String::charToString ((juce::juce_wchar) (unsigned char) id[i]) : juce::String ("?"));
+    return name;
+}
+
+bool is (const char id[4], const char* name) { return std::memcmp (id, name, 4) == 0; }
+
+ChunkLayout walkChunks (juce::InputStream& in, juce::int64 fileLength, bool bigEndian, bool isRf64, const char* dataChunk,
+                        const char* formatName)
+{
+    ChunkLayout layout;
+    juce::int64 rf64DataSize = -1;
+    juce::int64 position = 12;
+
+    while (position + 8 <= fileLength)
+    {
+        char id[4];
+        if (! in.setPosition (position) || in.read (id, 4) != 4)
+            break;
+        const auto declared = (juce::int64) (juce::uint32) (bigEndian ? in.readIntBigEndian() : in.readInt());
+        const auto body = position + 8;
+        const auto available = fileLength - body;
+
+        if (is (id, dataChunk))
+        {
+            // The sample data may stop short of what it declares (a recording cut off); only
+            // what is there is read.
+            auto size = declared;
+            if (isRf64 && declared == 0xffffffff && rf64DataSize >= 0)
+                size = rf64DataSize;
+            // AIFF's sample data starts with an offset and a block size.
+            layout.sampleDataBytes = juce::jmax ((juce::int64) 0, juce::jmin (size, available) - (bigEndian ? 8 : 0));
+            if (size > available)
+                break;
+        }
+        else if (declared > available)
+        {
+            layout.error = "damaged " + juce::String (formatName) + " file: its '" + chunkName (id)
+                           + "' chunk runs past the end of the file";
+            return layout;
+        }
+        else if (isRf64 && is (id, "ds64") && declared >= 16)
+        {
+            in.setPosition (body + 8);
+            rf64DataSize = in.readInt64();
+        }
+        else if ((is (id, "fmt ") || is (id, "COMM")) && declared >= 2)
+        {
+            // The channel count, before JUCE builds a layout of that many channels.
+            in.setPosition (body + (bigEndian ? 0 : 2));
+            const auto channels = (int) (juce::uint16) (bigEndian ? in.readShortBigEndian() : in.readShort());
+            if (channels < 1 || channels > 2)
+            {
+                layout.error = "it has " + juce::String (channels) + " channels; TRUKO takes mono or stereo";
+                return layout;
+            }
+        }
+
+        position = body + declared + (declared & 1);
+    }
+    return layout;
+}
+} // namespace
+
+ChunkLayout checkChunkLayout (juce::InputStream& in)
+{
+    const auto fileLength = in.getTotalLength();
+    char header[12] = {};
+    if (fileLength < 12 || ! in.setPosition (0) || in.read (header, 12) != 12)
+        return {};
+
+    if ((is (header, "RIFF") || is (header, "RF64")) && is (header + 8, "WAVE"))
+        return walkChunks (in, fileLength, false, is (header, "RF64"), "data", "WAV");
+    if (is (header, "FORM") && (is (header + 8, "AIFF") || is (header + 8, "AIFC")))
+        return walkChunks (in, fileLength, true, false, "SSND", "AIFF");
+    return {};
+}
+
+std::optional<juce::String> openInputAudio (juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> stream,
+                                            InputAudio& out)
+{
+    out = {};
+    if (stream == nullptr || stream->getTotalLength() <= 0)
+        return juce::String ("the file is empty or cannot be opened");
+
+    const auto layout = checkChunkLayout (*stream);
+    if (layout.error)
+        return layout.error;
+    stream->setPosition (0);
+
+    out.reader.reset (formats.createReaderFor (std::move (stream)));
+    if (out.reader == nullptr)
+        return juce::String ("not a readable WAV, AIFF or FLAC file");
+
+    const auto& r = *out.reader;
+    if (! (r.sampleRate >= 1000.0 && r.sampleRate <= 768000.0))
+        return "its sample rate (" + juce::String (r.sampleRate) + " Hz) is not one TRUKO can run at";
+    if (r.numChannels < 1 || r.numChannels > 2)
+        return "it has " + juce::String (r.numChannels) + " channels; TRUKO takes mono or stereo";
+    if (r.bitsPerSample < 8 || r.bitsPerSample > 64 || r.lengthInSamples < 0)
+        return juce::String ("damaged file: its sample format cannot be read");
+
+    out.lengthInSamples = r.lengthInSamples;
+    if (layout.sampleDataBytes)
+    {
+        const auto bytesPerFrame = (juce::int64) r.numChannels * (juce::int64) (r.bitsPerSample / 8);
+        if (bytesPerFrame > 0)
+            out.lengthInSamples = juce::jmin (out.lengthInSamples, *layout.sampleDataBytes / bytesPerFrame);
+    }
+    return std::nullopt;
+}
+
+std::optional<juce::String> openInputAudio (juce::AudioFormatManager& formats, const juce::File& file, InputAudio& out)
+{
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (! stream->openedOk())
+        return "cannot open input file: " + stream->getStatus().getErrorMessage();
+    return openInputAudio (formats, std::move (stream), out);
+}
+} // namespace render
