@@ -208,10 +208,11 @@ juce::AudioParameterFloatAttributes filterTexts (juce::String (*toText) (float),
         .withValueFromStringFunction (guardedFromText<float> (fromText, fromText ({})));
 }
 
+// A linear range. Without an interval a host's value arrives as it is sent (no snapping).
 std::unique_ptr<juce::AudioParameterFloat> plainFloat (const char* id, const char* name,
-                                                       float min, float max, float def)
+                                                       float min, float max, float def, float interval = 0.0f)
 {
-    return std::make_unique<juce::AudioParameterFloat> (pid (id), name, Range (min, max, 0.01f), def, twoDecimalTexts());
+    return std::make_unique<juce::AudioParameterFloat> (pid (id), name, Range (min, max, interval), def, twoDecimalTexts());
 }
 
 // The choice names; text that names no choice reads as index -1 (the first choice).
@@ -275,7 +276,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         filterTexts (FilterMapping::lpfToText, FilterMapping::lpfFromText)));
     advanced->addChild (choice (filterButton, "Filters Placement", { "Pre Pedal", "Post Pedal" }));
     advanced->addChild (onOff (wetPolarity, "Phase Flip"));
-    advanced->addChild (plainFloat (msDelayForPhase, "Delay (ms)", 0.0f, 6.0f, 0.0f));
+    advanced->addChild (plainFloat (msDelayForPhase, "Delay (ms)", 0.0f, 6.0f, 0.0f, 0.01f));
     advanced->addChild (plainFloat (globalMix, "Global Mix", 0.0f, 100.0f, 100.0f));
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;

@@ -167,6 +167,25 @@ TEST_F (ParameterFixture, FilterTextConversions)
     }
 }
 
+TEST_F (ParameterFixture, ContinuousParametersKeepEveryValueAHostSends)
+{
+    // No interval: a value between two shown hundredths stays as it was sent; the text still
+    // shows two decimals.
+    constexpr float sent = 0.7996369f;
+    for (auto* id : { "inputGain", "outputGain", "trukoDrive", "trukoLevel", "globalMix" })
+    {
+        auto& p = param (id);
+        const auto& range = p.getNormalisableRange();
+        EXPECT_EQ (range.interval, 0.0f) << id;
+        p.setValueNotifyingHost (sent);
+        const auto plain = processor.parameters.getRawParameterValue (id)->load();
+        EXPECT_FLOAT_EQ (plain, range.start + sent * (range.end - range.start)) << id;
+        EXPECT_GT (std::abs (plain * 100.0f - std::round (plain * 100.0f)), 0.01f) << id << ": not a hundredth";
+        EXPECT_NEAR (p.getValue(), sent, 1.0e-6f) << id;
+        EXPECT_EQ (p.getCurrentValueAsText(), juce::String (plain, 2)) << id;
+    }
+}
+
 TEST_F (ParameterFixture, DelayParameterSnapsToHundredths)
 {
     auto& delay = param ("msDelayForPhase");
