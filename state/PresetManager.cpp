@@ -35,6 +35,22 @@ namespace
         return stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT"))
                && stem.getLastCharacter() >= '1' && stem.getLastCharacter() <= '9';
     }
+
+    // Whether one "/"-separated part of a preset key names a file of its own in its folder.
+    bool isPlainKeySegment (const juce::String& segment)
+    {
+        if (segment.isEmpty() || segment == "." || segment == "..")
+            return false;
+       #if JUCE_WINDOWS
+        // [Windows] The file system reads some names as something else: device names (CON,
+        // NUL, COM1 …, whatever follows the dot) open devices, trailing dots and spaces are
+        // dropped (so that ".. " climbs like ".."), and wildcards and quotes are no names.
+        if (segment.getLastCharacter() == '.' || segment.getLastCharacter() == ' '
+            || isReservedDeviceName (segment.trim()) || segment.containsAnyOf ("<>\"|?*"))
+            return false;
+       #endif
+        return true;
+    }
 }
 
 bool isFactoryKey (const juce::String& key) { return key.startsWithIgnoreCase ("Factory/"); }
@@ -150,9 +166,11 @@ juce::File PresetManager::resolveKey (const juce::File& root, const juce::String
 
     // A key comes from saved projects and folder listings: it may only name a file inside
     // the preset folder.
-    if (k.isEmpty() || k.startsWithChar ('/') || k.containsChar (':')
-        || juce::StringArray::fromTokens (k, "/", {}).contains (".."))
+    if (k.isEmpty() || k.startsWithChar ('/') || k.containsChar (':'))
         return {};
+    for (const auto& segment : juce::StringArray::fromTokens (k, "/", {}))
+        if (! isPlainKeySegment (segment))
+            return {};
 
     juce::File file;
     if (! k.containsChar ('/'))

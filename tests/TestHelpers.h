@@ -22,6 +22,18 @@ inline float getPlain (Processor& p, const juce::String& id)
     return p.parameters.getRawParameterValue (id)->load();
 }
 
+// Something in both slots: A dirty on drive (7.25), B active and dirty on mix (35 %), the
+// bypass on and the shortcuts off.
+inline void fillBothSlots (Processor& p)
+{
+    p.prepareToPlay (44100.0, 512);
+    setPlain (p, "trukoDrive", 7.25f);
+    p.switchToSlotB();
+    setPlain (p, "globalMix", 35.0f);
+    setPlain (p, "bypassOn", 1.0f);
+    p.uiShortcutsEnabled = false;
+}
+
 inline juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate,
                                           double frequency, float amplitude, int startSample = 0)
 {

@@ -3,7 +3,9 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
-#include <unistd.h>
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
 
 #include "tools/common/BareXServer.h"
 
@@ -12,6 +14,12 @@ namespace
 // Every test process works in a home folder of its own, so no test ever touches the real
 // user's presets, whatever runs it (CTest or a developer by hand). A folder handed down by a
 // parent test process is kept.
+#if JUCE_WINDOWS
+// [Windows] The presets live in the user's application-data folder, which Windows gives by
+// its own means, not by an environment variable: the tests run in a Wine prefix of their own
+// (inside the build folder), one test program at a time.
+juce::File useTemporaryHome() { return {}; }
+#else
 juce::File useTemporaryHome()
 {
     if (std::getenv ("TRUKO_TEST_HOME_SET") != nullptr)
@@ -29,6 +37,7 @@ juce::File useTemporaryHome()
     setenv ("TRUKO_TEST_HOME_SET", "1", 1);
     return home;
 }
+#endif
 
 } // namespace
 

@@ -68,3 +68,25 @@ TEST (WrapperTrailer, TheTreeJuceWritesIsIntact)
         EXPECT_FALSE (truko::vst3::isIntactTrailerTree (out.getData(), out.getDataSize() - 1));
     }
 }
+
+TEST (WrapperTrailer, DamagedTrailersKeptInTheFuzzCorpusGetTheirAnswers)
+{
+    // Each holds a state with both slots in use, then a wrapper trailer.
+    struct Case { const char* file; bool trailerKept; };
+    const Case cases[] = {
+        { "both-slots-trailer.bin", true },
+        { "default-trailer.bin", true },
+        { "trailer-size-past-start.bin", false },
+        { "trailer-two-billion-children.bin", false },
+    };
+    const auto corpus = juce::File (TRUKO_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/vst3_state");
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock input;
+        ASSERT_TRUE (corpus.getChildFile (c.file).loadFileAsData (input)) << c.file;
+        const auto result = checked (input);
+        const auto ourLength = (size_t) juce::ByteOrder::littleEndianInt ((const char*) input.getData() + 4) + 9;
+        EXPECT_EQ (result.getSize(), c.trailerKept ? input.getSize() : ourLength) << c.file;
+        EXPECT_EQ (std::memcmp (result.getData(), input.getData(), result.getSize()), 0) << c.file;
+    }
+}

@@ -1,5 +1,6 @@
 // The VST3 module's entry point. JUCE's wrapper makes the factory and the plug-in's objects;
-// this puts a thin guard in front of the audio component that hosts talk to:
+// this puts a thin guard in front of the audio component and the edit controller that hosts
+// talk to:
 //  - a saved state is read from the host's stream first, and JUCE's own trailer in it is
 //    checked before JUCE reads it (see WrapperStateTrailer.h);
 //  - no exception ever crosses back into the host: a call that throws answers as a call
@@ -15,7 +16,9 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstchannelcontextinfo.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstunits.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
@@ -59,8 +62,36 @@ void releaseIfSet (Interface*& p)
     p = nullptr;
 }
 
+// Reference counting as COM wants it: the object goes when the last reference does.
+template <typename Derived>
+class RefCounted
+{
+protected:
+    uint32 addReference() noexcept { return ++count; }
+
+    uint32 releaseReference() noexcept
+    {
+        const auto left = --count;
+        if (left == 0)
+            delete static_cast<Derived*> (this);
+        return left;
+    }
+
+    // Answers a query with one of this object's interfaces.
+    template <typename Interface>
+    tresult handOut (Interface* p, void** obj) noexcept
+    {
+        addReference();
+        *obj = p;
+        return kResultOk;
+    }
+
+private:
+    std::atomic<uint32> count { 1 };
+};
+
 // A stream over bytes held in memory, for handing the checked state to JUCE.
-class BlockStream final : public IBStream, public ISizeableStream
+class BlockStream final : public IBStream, public ISizeableStream, private RefCounted<BlockStream>
 {
 public:
     explicit BlockStream (juce::MemoryBlock b) : block (std::move (b)) {}
@@ -68,20 +99,14 @@ public:
     tresult PLUGIN_API queryInterface (const TUID wantedIid, void** obj) override
     {
         if (iidIs<FUnknown> (wantedIid) || iidIs<IBStream> (wantedIid))
-            return answer (static_cast<IBStream*> (this), obj);
+            return handOut (static_cast<IBStream*> (this), obj);
         if (iidIs<ISizeableStream> (wantedIid))
-            return answer (static_cast<ISizeableStream*> (this), obj);
+            return handOut (static_cast<ISizeableStream*> (this), obj);
         *obj = nullptr;
         return kNoInterface;
     }
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-    uint32 PLUGIN_API release() override
-    {
-        const auto left = --refCount;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    uint32 PLUGIN_API addRef() override { return addReference(); }
+    uint32 PLUGIN_API release() override { return releaseReference(); }
 
     tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
     {
@@ -122,17 +147,9 @@ public:
     tresult PLUGIN_API setStreamSize (int64) override { return kResultFalse; }
 
 private:
-    template <typename Interface>
-    tresult answer (Interface* p, void** obj)
-    {
-        addRef();
-        *obj = p;
-        return kResultOk;
-    }
-
+    friend class RefCounted<BlockStream>;
     juce::MemoryBlock block;
     int64 position = 0;
-    std::atomic<uint32> refCount { 1 };
 };
 
 // Reads the host's whole stream, from the start; nothing more than a saved state can hold.
@@ -146,42 +163,100 @@ std::optional<juce::MemoryBlock> readWholeStream (IBStream* stream)
     char buffer[4096];
     for (;;)
     {
+        // Some hosts report a failure with bytes still delivered: what arrives counts.
         int32 n = 0;
-        const auto status = stream->read (buffer, (int32) sizeof (buffer), &n);
+        stream->read (buffer, (int32) sizeof (buffer), &n);
         if (n <= 0 || n > (int32) sizeof (buffer))
             break;
         if (bytes.getSize() + (size_t) n > maxStateBytes)
             return std::nullopt;
         bytes.append (buffer, (size_t) n);
-        if (status != kResultTrue && status != kResultOk)
-            break;
     }
     return bytes;
 }
 
+// Forwards the unit and program-list questions hosts ask both objects.
+class ForwardedUnitInfo : public Vst::IUnitInfo
+{
+public:
+    explicit ForwardedUnitInfo (FUnknown* inner) : units (interfaceOf<Vst::IUnitInfo> (inner)) {}
+    virtual ~ForwardedUnitInfo() { releaseIfSet (units); }
+
+    int32 PLUGIN_API getUnitCount() override { return guarded ((int32) 0, [&] { return units->getUnitCount(); }); }
+    tresult PLUGIN_API getUnitInfo (int32 index, Vst::UnitInfo& info) override { return guarded (kResultFalse, [&] { return units->getUnitInfo (index, info); }); }
+    int32 PLUGIN_API getProgramListCount() override { return guarded ((int32) 0, [&] { return units->getProgramListCount(); }); }
+    tresult PLUGIN_API getProgramListInfo (int32 index, Vst::ProgramListInfo& info) override
+    {
+        return guarded (kResultFalse, [&] { return units->getProgramListInfo (index, info); });
+    }
+    tresult PLUGIN_API getProgramName (Vst::ProgramListID list, int32 program, Vst::String128 name) override
+    {
+        return guarded (kResultFalse, [&] { return units->getProgramName (list, program, name); });
+    }
+    tresult PLUGIN_API getProgramInfo (Vst::ProgramListID list, int32 program, Vst::CString attribute, Vst::String128 value) override
+    {
+        return guarded (kResultFalse, [&] { return units->getProgramInfo (list, program, attribute, value); });
+    }
+    tresult PLUGIN_API hasProgramPitchNames (Vst::ProgramListID list, int32 program) override
+    {
+        return guarded (kResultFalse, [&] { return units->hasProgramPitchNames (list, program); });
+    }
+    tresult PLUGIN_API getProgramPitchName (Vst::ProgramListID list, int32 program, int16 pitch, Vst::String128 name) override
+    {
+        return guarded (kResultFalse, [&] { return units->getProgramPitchName (list, program, pitch, name); });
+    }
+    Vst::UnitID PLUGIN_API getSelectedUnit() override { return guarded ((Vst::UnitID) Vst::kRootUnitId, [&] { return units->getSelectedUnit(); }); }
+    tresult PLUGIN_API selectUnit (Vst::UnitID unit) override { return guarded (kResultFalse, [&] { return units->selectUnit (unit); }); }
+    tresult PLUGIN_API getUnitByBus (Vst::MediaType type, Vst::BusDirection dir, int32 busIndex, int32 channel, Vst::UnitID& unit) override
+    {
+        return guarded (kResultFalse, [&] { return units->getUnitByBus (type, dir, busIndex, channel, unit); });
+    }
+    tresult PLUGIN_API setUnitProgramData (int32 listOrUnit, int32 program, IBStream* data) override
+    {
+        return guarded (kResultFalse, [&] { return units->setUnitProgramData (listOrUnit, program, data); });
+    }
+
+protected:
+    Vst::IUnitInfo* units;
+};
+
+// Forwards the messages between the component and the edit controller.
+class ForwardedConnectionPoint : public Vst::IConnectionPoint
+{
+public:
+    explicit ForwardedConnectionPoint (FUnknown* inner) : connection (interfaceOf<Vst::IConnectionPoint> (inner)) {}
+    virtual ~ForwardedConnectionPoint() { releaseIfSet (connection); }
+
+    tresult PLUGIN_API connect (Vst::IConnectionPoint* other) override { return guarded (kResultFalse, [&] { return connection->connect (other); }); }
+    tresult PLUGIN_API disconnect (Vst::IConnectionPoint* other) override { return guarded (kResultFalse, [&] { return connection->disconnect (other); }); }
+    tresult PLUGIN_API notify (Vst::IMessage* message) override { return guarded (kResultFalse, [&] { return connection->notify (message); }); }
+
+protected:
+    Vst::IConnectionPoint* connection;
+};
+
 // The audio component as hosts see it: every call goes to JUCE's component.
 class GuardedComponent final : public Vst::IComponent,
                                public Vst::IAudioProcessor,
-                               public Vst::IUnitInfo,
-                               public Vst::IConnectionPoint,
-                               public Vst::IProcessContextRequirements
+                               public ForwardedUnitInfo,
+                               public ForwardedConnectionPoint,
+                               public Vst::IProcessContextRequirements,
+                               private RefCounted<GuardedComponent>
 {
 public:
     // Takes over the reference to the component it is given.
     explicit GuardedComponent (Vst::IComponent* c)
-        : component (c),
+        : ForwardedUnitInfo (c),
+          ForwardedConnectionPoint (c),
+          component (c),
           processor (interfaceOf<Vst::IAudioProcessor> (c)),
-          units (interfaceOf<Vst::IUnitInfo> (c)),
-          connection (interfaceOf<Vst::IConnectionPoint> (c)),
           contextRequirements (interfaceOf<Vst::IProcessContextRequirements> (c))
     {
     }
 
-    ~GuardedComponent()
+    ~GuardedComponent() override
     {
         releaseIfSet (contextRequirements);
-        releaseIfSet (connection);
-        releaseIfSet (units);
         releaseIfSet (processor);
         releaseIfSet (component);
     }
@@ -193,27 +268,21 @@ public:
             return kInvalidArgument;
         *obj = nullptr;
         if (iidIs<FUnknown> (wantedIid) || iidIs<IPluginBase> (wantedIid) || iidIs<Vst::IComponent> (wantedIid))
-            return answer (static_cast<Vst::IComponent*> (this), obj);
+            return handOut (static_cast<Vst::IComponent*> (this), obj);
         if (iidIs<Vst::IAudioProcessor> (wantedIid))
-            return processor != nullptr ? answer (static_cast<Vst::IAudioProcessor*> (this), obj) : kNoInterface;
+            return processor != nullptr ? handOut (static_cast<Vst::IAudioProcessor*> (this), obj) : kNoInterface;
         if (iidIs<Vst::IUnitInfo> (wantedIid))
-            return units != nullptr ? answer (static_cast<Vst::IUnitInfo*> (this), obj) : kNoInterface;
+            return units != nullptr ? handOut (static_cast<Vst::IUnitInfo*> (this), obj) : kNoInterface;
         if (iidIs<Vst::IConnectionPoint> (wantedIid))
-            return connection != nullptr ? answer (static_cast<Vst::IConnectionPoint*> (this), obj) : kNoInterface;
+            return connection != nullptr ? handOut (static_cast<Vst::IConnectionPoint*> (this), obj) : kNoInterface;
         if (iidIs<Vst::IProcessContextRequirements> (wantedIid))
-            return contextRequirements != nullptr ? answer (static_cast<Vst::IProcessContextRequirements*> (this), obj)
+            return contextRequirements != nullptr ? handOut (static_cast<Vst::IProcessContextRequirements*> (this), obj)
                                                   : kNoInterface;
         // JUCE's own interfaces, which its edit controller asks the component for.
         return component->queryInterface (wantedIid, obj);
     }
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-    uint32 PLUGIN_API release() override
-    {
-        const auto left = --refCount;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    uint32 PLUGIN_API addRef() override { return addReference(); }
+    uint32 PLUGIN_API release() override { return releaseReference(); }
 
     //==============================================================================
     tresult PLUGIN_API initialize (FUnknown* context) override { return guarded (kInternalError, [&] { return component->initialize (context); }); }
@@ -269,70 +338,137 @@ public:
     tresult PLUGIN_API process (Vst::ProcessData& data) override { return guarded (kInternalError, [&] { return processor->process (data); }); }
     uint32 PLUGIN_API getTailSamples() override { return guarded ((uint32) 0, [&] { return processor->getTailSamples(); }); }
 
-    //==============================================================================
-    int32 PLUGIN_API getUnitCount() override { return guarded ((int32) 0, [&] { return units->getUnitCount(); }); }
-    tresult PLUGIN_API getUnitInfo (int32 index, Vst::UnitInfo& info) override { return guarded (kResultFalse, [&] { return units->getUnitInfo (index, info); }); }
-    int32 PLUGIN_API getProgramListCount() override { return guarded ((int32) 0, [&] { return units->getProgramListCount(); }); }
-    tresult PLUGIN_API getProgramListInfo (int32 index, Vst::ProgramListInfo& info) override
-    {
-        return guarded (kResultFalse, [&] { return units->getProgramListInfo (index, info); });
-    }
-    tresult PLUGIN_API getProgramName (Vst::ProgramListID list, int32 program, Vst::String128 name) override
-    {
-        return guarded (kResultFalse, [&] { return units->getProgramName (list, program, name); });
-    }
-    tresult PLUGIN_API getProgramInfo (Vst::ProgramListID list, int32 program, Vst::CString attribute, Vst::String128 value) override
-    {
-        return guarded (kResultFalse, [&] { return units->getProgramInfo (list, program, attribute, value); });
-    }
-    tresult PLUGIN_API hasProgramPitchNames (Vst::ProgramListID list, int32 program) override
-    {
-        return guarded (kResultFalse, [&] { return units->hasProgramPitchNames (list, program); });
-    }
-    tresult PLUGIN_API getProgramPitchName (Vst::ProgramListID list, int32 program, int16 pitch, Vst::String128 name) override
-    {
-        return guarded (kResultFalse, [&] { return units->getProgramPitchName (list, program, pitch, name); });
-    }
-    Vst::UnitID PLUGIN_API getSelectedUnit() override { return guarded ((Vst::UnitID) Vst::kRootUnitId, [&] { return units->getSelectedUnit(); }); }
-    tresult PLUGIN_API selectUnit (Vst::UnitID unit) override { return guarded (kResultFalse, [&] { return units->selectUnit (unit); }); }
-    tresult PLUGIN_API getUnitByBus (Vst::MediaType type, Vst::BusDirection dir, int32 busIndex, int32 channel, Vst::UnitID& unit) override
-    {
-        return guarded (kResultFalse, [&] { return units->getUnitByBus (type, dir, busIndex, channel, unit); });
-    }
-    tresult PLUGIN_API setUnitProgramData (int32 listOrUnit, int32 program, IBStream* data) override
-    {
-        return guarded (kResultFalse, [&] { return units->setUnitProgramData (listOrUnit, program, data); });
-    }
-
-    //==============================================================================
-    tresult PLUGIN_API connect (Vst::IConnectionPoint* other) override { return guarded (kResultFalse, [&] { return connection->connect (other); }); }
-    tresult PLUGIN_API disconnect (Vst::IConnectionPoint* other) override { return guarded (kResultFalse, [&] { return connection->disconnect (other); }); }
-    tresult PLUGIN_API notify (Vst::IMessage* message) override { return guarded (kResultFalse, [&] { return connection->notify (message); }); }
-
     uint32 PLUGIN_API getProcessContextRequirements() override
     {
         return guarded ((uint32) 0, [&] { return contextRequirements->getProcessContextRequirements(); });
     }
 
 private:
-    template <typename Interface>
-    tresult answer (Interface* p, void** obj)
-    {
-        addRef();
-        *obj = p;
-        return kResultOk;
-    }
-
+    friend class RefCounted<GuardedComponent>;
     Vst::IComponent* component;
     Vst::IAudioProcessor* processor;
-    Vst::IUnitInfo* units;
-    Vst::IConnectionPoint* connection;
     Vst::IProcessContextRequirements* contextRequirements;
-    std::atomic<uint32> refCount { 1 };
 };
 
+// The edit controller as hosts see it: parameter texts, the editor and the rest go to JUCE's
+// controller.
+class GuardedController final : public Vst::IEditController,
+                                public Vst::IEditController2,
+                                public Vst::IMidiMapping,
+                                public ForwardedUnitInfo,
+                                public ForwardedConnectionPoint,
+                                public Vst::ChannelContext::IInfoListener,
+                                private RefCounted<GuardedController>
+{
+public:
+    // Takes over the reference to the controller it is given.
+    explicit GuardedController (Vst::IEditController* c)
+        : ForwardedUnitInfo (c),
+          ForwardedConnectionPoint (c),
+          controller (c),
+          controller2 (interfaceOf<Vst::IEditController2> (c)),
+          midiMapping (interfaceOf<Vst::IMidiMapping> (c)),
+          channelContext (interfaceOf<Vst::ChannelContext::IInfoListener> (c))
+    {
+    }
+
+    ~GuardedController() override
+    {
+        releaseIfSet (channelContext);
+        releaseIfSet (midiMapping);
+        releaseIfSet (controller2);
+        releaseIfSet (controller);
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID wantedIid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        *obj = nullptr;
+        if (iidIs<FUnknown> (wantedIid) || iidIs<IPluginBase> (wantedIid) || iidIs<Vst::IEditController> (wantedIid))
+            return handOut (static_cast<Vst::IEditController*> (this), obj);
+        if (iidIs<Vst::IEditController2> (wantedIid))
+            return controller2 != nullptr ? handOut (static_cast<Vst::IEditController2*> (this), obj) : kNoInterface;
+        if (iidIs<Vst::IMidiMapping> (wantedIid))
+            return midiMapping != nullptr ? handOut (static_cast<Vst::IMidiMapping*> (this), obj) : kNoInterface;
+        if (iidIs<Vst::IUnitInfo> (wantedIid))
+            return units != nullptr ? handOut (static_cast<Vst::IUnitInfo*> (this), obj) : kNoInterface;
+        if (iidIs<Vst::IConnectionPoint> (wantedIid))
+            return connection != nullptr ? handOut (static_cast<Vst::IConnectionPoint*> (this), obj) : kNoInterface;
+        if (iidIs<Vst::ChannelContext::IInfoListener> (wantedIid))
+            return channelContext != nullptr ? handOut (static_cast<Vst::ChannelContext::IInfoListener*> (this), obj) : kNoInterface;
+        // JUCE's own interfaces, which its component asks the controller for.
+        return controller->queryInterface (wantedIid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return addReference(); }
+    uint32 PLUGIN_API release() override { return releaseReference(); }
+
+    tresult PLUGIN_API initialize (FUnknown* context) override { return guarded (kInternalError, [&] { return controller->initialize (context); }); }
+    tresult PLUGIN_API terminate() override { return guarded (kInternalError, [&] { return controller->terminate(); }); }
+
+    tresult PLUGIN_API setComponentState (IBStream* state) override { return guarded (kResultFalse, [&] { return controller->setComponentState (state); }); }
+    tresult PLUGIN_API setState (IBStream* state) override { return guarded (kResultFalse, [&] { return controller->setState (state); }); }
+    tresult PLUGIN_API getState (IBStream* state) override { return guarded (kResultFalse, [&] { return controller->getState (state); }); }
+    int32 PLUGIN_API getParameterCount() override { return guarded ((int32) 0, [&] { return controller->getParameterCount(); }); }
+    tresult PLUGIN_API getParameterInfo (int32 index, Vst::ParameterInfo& info) override
+    {
+        return guarded (kResultFalse, [&] { return controller->getParameterInfo (index, info); });
+    }
+    tresult PLUGIN_API getParamStringByValue (Vst::ParamID id, Vst::ParamValue value, Vst::String128 text) override
+    {
+        return guarded (kResultFalse, [&] { return controller->getParamStringByValue (id, value, text); });
+    }
+    tresult PLUGIN_API getParamValueByString (Vst::ParamID id, Vst::TChar* text, Vst::ParamValue& value) override
+    {
+        return guarded (kResultFalse, [&] { return controller->getParamValueByString (id, text, value); });
+    }
+    Vst::ParamValue PLUGIN_API normalizedParamToPlain (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return guarded (value, [&] { return controller->normalizedParamToPlain (id, value); });
+    }
+    Vst::ParamValue PLUGIN_API plainParamToNormalized (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return guarded (value, [&] { return controller->plainParamToNormalized (id, value); });
+    }
+    Vst::ParamValue PLUGIN_API getParamNormalized (Vst::ParamID id) override { return guarded (0.0, [&] { return controller->getParamNormalized (id); }); }
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return guarded (kResultFalse, [&] { return controller->setParamNormalized (id, value); });
+    }
+    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
+    {
+        return guarded (kResultFalse, [&] { return controller->setComponentHandler (handler); });
+    }
+    // An editor that cannot be made is no editor.
+    IPlugView* PLUGIN_API createView (FIDString name) override { return guarded (nullptr, [&] { return controller->createView (name); }); }
+
+    tresult PLUGIN_API setKnobMode (Vst::KnobMode mode) override { return guarded (kResultFalse, [&] { return controller2->setKnobMode (mode); }); }
+    tresult PLUGIN_API openHelp (TBool onlyCheck) override { return guarded (kResultFalse, [&] { return controller2->openHelp (onlyCheck); }); }
+    tresult PLUGIN_API openAboutBox (TBool onlyCheck) override { return guarded (kResultFalse, [&] { return controller2->openAboutBox (onlyCheck); }); }
+
+    tresult PLUGIN_API getMidiControllerAssignment (int32 bus, int16 channel, Vst::CtrlNumber number, Vst::ParamID& id) override
+    {
+        return guarded (kResultFalse, [&] { return midiMapping->getMidiControllerAssignment (bus, channel, number, id); });
+    }
+
+    tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override
+    {
+        return guarded (kResultFalse, [&] { return channelContext->setChannelContextInfos (list); });
+    }
+
+private:
+    friend class RefCounted<GuardedController>;
+    Vst::IEditController* controller;
+    Vst::IEditController2* controller2;
+    Vst::IMidiMapping* midiMapping;
+    Vst::ChannelContext::IInfoListener* channelContext;
+};
+
+class GuardedFactory;
+GuardedFactory* globalFactory = nullptr;
+
 // JUCE's factory, with its audio components handed out behind the guard.
-class GuardedFactory final : public IPluginFactory3
+class GuardedFactory final : public IPluginFactory3, private RefCounted<GuardedFactory>
 {
 public:
     explicit GuardedFactory (IPluginFactory* f)
@@ -342,6 +478,8 @@ public:
 
     ~GuardedFactory()
     {
+        if (globalFactory == this)
+            globalFactory = nullptr;
         releaseIfSet (factory3);
         releaseIfSet (factory2);
         releaseIfSet (factory);
@@ -354,15 +492,11 @@ public:
         *obj = nullptr;
         if (iidIs<FUnknown> (wantedIid) || iidIs<IPluginFactory> (wantedIid)
             || (iidIs<IPluginFactory2> (wantedIid) && factory2 != nullptr) || (iidIs<IPluginFactory3> (wantedIid) && factory3 != nullptr))
-        {
-            addRef();
-            *obj = static_cast<IPluginFactory3*> (this);
-            return kResultOk;
-        }
+            return handOut (static_cast<IPluginFactory3*> (this), obj);
         return kNoInterface;
     }
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-    uint32 PLUGIN_API release() override;
+    uint32 PLUGIN_API addRef() override { return addReference(); }
+    uint32 PLUGIN_API release() override { return releaseReference(); }
 
     tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) override { return guarded (kInternalError, [&] { return factory->getFactoryInfo (info); }); }
     int32 PLUGIN_API countClasses() override { return guarded ((int32) 0, [&] { return factory->countClasses(); }); }
@@ -392,12 +526,16 @@ public:
             if (result != kResultOk || created == nullptr)
                 return result != kResultOk ? result : kNoInterface;
 
+            // Behind a guard of its own: the audio component or the edit controller.
             FUnknown* handedOut = created;
             if (auto* component = interfaceOf<Vst::IComponent> (created))
-            {
-                created->release();
-                handedOut = static_cast<Vst::IComponent*> (new GuardedComponent (component));
-            }
+                handedOut = guard<GuardedComponent> (component);
+            else if (auto* controller = interfaceOf<Vst::IEditController> (created))
+                handedOut = guard<GuardedController> (controller);
+            created->release();
+            if (handedOut == nullptr)
+                return kOutOfMemory;
+
             const auto answer = handedOut->queryInterface (wantedIid, obj);
             handedOut->release();
             return answer;
@@ -405,25 +543,26 @@ public:
     }
 
 private:
+    // A new guard around an object, given one reference of its own; nothing when that fails.
+    template <typename Guard, typename Interface>
+    static FUnknown* guard (Interface* inner)
+    {
+        try
+        {
+            return static_cast<Interface*> (new Guard (inner));
+        }
+        catch (...)
+        {
+            inner->release();
+            return nullptr;
+        }
+    }
+
+    friend class RefCounted<GuardedFactory>;
     IPluginFactory* factory;
     IPluginFactory2* factory2;
     IPluginFactory3* factory3;
-    std::atomic<uint32> refCount { 1 };
 };
-
-GuardedFactory* globalFactory = nullptr;
-
-uint32 PLUGIN_API GuardedFactory::release()
-{
-    const auto left = --refCount;
-    if (left == 0)
-    {
-        if (globalFactory == this)
-            globalFactory = nullptr;
-        delete this;
-    }
-    return left;
-}
 } // namespace
 
 extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
@@ -438,7 +577,15 @@ extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()
         auto* inner = juceVst3PluginFactory();
         if (inner == nullptr)
             return nullptr;
-        globalFactory = new GuardedFactory (inner);
+        try
+        {
+            globalFactory = new GuardedFactory (inner);
+        }
+        catch (...)
+        {
+            inner->release();
+            return nullptr;
+        }
         return globalFactory;
     });
 }

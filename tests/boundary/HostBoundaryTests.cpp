@@ -55,16 +55,10 @@ juce::MemoryBlock saveState (Processor& p)
     return m;
 }
 
-// Something in both slots: A dirty on drive, B active and dirty on mix, bypass on.
 juce::MemoryBlock interestingState()
 {
     Processor source;
-    source.prepareToPlay (44100.0, 512);
-    setPlain (source, "trukoDrive", 7.25f);
-    source.switchToSlotB();
-    setPlain (source, "globalMix", 35.0f);
-    setPlain (source, "bypassOn", 1.0f);
-    source.uiShortcutsEnabled = false;
+    fillBothSlots (source);
     return saveState (source);
 }
 } // namespace

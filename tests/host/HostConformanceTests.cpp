@@ -8,8 +8,13 @@
 
 namespace
 {
+// The module this build made, or the one TRUKO_TEST_VST3 names (a bundle unpacked from the
+// release zip, say).
 juce::File builtBundle()
 {
+    const auto chosen = juce::SystemStats::getEnvironmentVariable ("TRUKO_TEST_VST3", {});
+    if (chosen.isNotEmpty())
+        return juce::File (chosen);
     return juce::File (TRUKO_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
 }
 
@@ -368,4 +373,148 @@ TEST (HostConformance, ADamagedWrapperTrailerNeverTakesTheHostDown)
         ASSERT_NE (hostBypass, nullptr);
         EXPECT_EQ (hostBypass->getValue() > 0.5f, juce::String (c.what) == "intact") << c.what;
     }
+}
+
+namespace
+{
+// The plain parameter values of the active slot in what the host saved.
+juce::NamedValueSet liveSnapshotValues (const juce::MemoryBlock& hostState)
+{
+    juce::NamedValueSet values;
+    const auto xml = pluginStateXml (hostState);
+    if (xml == nullptr)
+        return values;
+    const auto* slot = xml->getChildByName (xml->getBoolAttribute ("isStateA", true) ? "STATE_A" : "STATE_B");
+    juce::MemoryBlock snapshot;
+    if (slot == nullptr || ! snapshot.fromBase64Encoding (slot->getAllSubText().trim()))
+        return values;
+    if (const auto tree = juce::AudioProcessor::getXmlFromBinary (snapshot.getData(), (int) snapshot.getSize()))
+        for (auto* param : tree->getChildWithTagNameIterator ("PARAM"))
+            values.set (param->getStringAttribute ("id"), param->getDoubleAttribute ("value"));
+    return values;
+}
+} // namespace
+
+TEST (HostConformance, AHostsValueArrivesUnchanged)
+{
+    // Values that are no hundredths of their range, sent as a host sends them; the plug-in's
+    // saved state shows the plain value it took.
+    struct Case { const char* id; float min, max; };
+    const Case cases[] = { { "inputGain", -30.0f, 30.0f }, { "outputGain", -30.0f, 30.0f }, { "trukoDrive", 0.0f, 10.0f },
+                           { "trukoLevel", -24.0f, 24.0f }, { "globalMix", 0.0f, 100.0f } };
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    for (float sent : { 0.7996369f, 0.1234567f })
+    {
+        for (const auto& c : cases)
+        {
+            auto* p = plugin->findParameter (c.id);
+            ASSERT_NE (p, nullptr) << c.id;
+            p->beginChangeGesture();
+            p->setValueNotifyingHost (sent);
+            p->endChangeGesture();
+            EXPECT_NEAR (p->getValue(), sent, 1.0e-6f) << c.id;
+        }
+
+        juce::MemoryBlock saved;
+        plugin->instance().getStateInformation (saved);
+        const auto live = liveSnapshotValues (saved);
+        for (const auto& c : cases)
+        {
+            const auto expected = c.min + sent * (c.max - c.min);
+            EXPECT_NEAR (live.getWithDefault (c.id, 1.0e9), expected, 2.0e-5 * (c.max - c.min)) << c.id << " " << sent;
+        }
+    }
+
+    // The delay keeps its step of 0.01 ms.
+    auto* delay = plugin->findParameter ("msDelayForPhase");
+    delay->setValueNotifyingHost (0.5123f);
+    juce::MemoryBlock saved;
+    plugin->instance().getStateInformation (saved);
+    EXPECT_NEAR ((double) liveSnapshotValues (saved).getWithDefault ("msDelayForPhase", 0.0), 3.07, 1.0e-5);
+}
+
+namespace
+{
+// The folder where the two platforms' builds leave states and presets for each other
+// (tools/test-windows.sh sets TRUKO_EXCHANGE_DIR); these tests do nothing without it.
+juce::File exchangeFolder() { return juce::File (juce::SystemStats::getEnvironmentVariable ("TRUKO_EXCHANGE_DIR", {})); }
+
+#if JUCE_WINDOWS
+constexpr const char* thisPlatform = "windows";
+constexpr const char* otherPlatform = "linux";
+#else
+constexpr const char* thisPlatform = "linux";
+constexpr const char* otherPlatform = "windows";
+#endif
+
+void setThroughHost (render::HostedPlugin& plugin, const char* id, const char* text)
+{
+    auto* p = plugin.findParameter (id);
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (p->getValueForText (text));
+    p->endChangeGesture();
+}
+} // namespace
+
+TEST (CrossPlatform, WritesAStateAndAPresetForTheOtherPlatform)
+{
+    const auto folder = exchangeFolder();
+    if (folder == juce::File())
+        GTEST_SKIP() << "TRUKO_EXCHANGE_DIR not set";
+
+    // A state with both slots in use, saved through the module as a host saves it.
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    setThroughHost (*plugin, "trukoDrive", "7.25");
+    setThroughHost (*plugin, "hpfHz", "180");
+    setThroughHost (*plugin, "bypassOn", "On");
+    juce::MemoryBlock saved;
+    plugin->instance().getStateInformation (saved);
+    const auto ours = ourBlob (componentState (saved));
+    ASSERT_FALSE (ours.isEmpty());
+    ASSERT_TRUE (folder.getChildFile (juce::String ("state-") + thisPlatform + ".bin").replaceWithData (ours.getData(), ours.getSize()));
+
+    // A user preset, saved by the preset library where this platform keeps it.
+    VantosTrukoAudioProcessor local;
+    local.parameters.getParameter ("trukoLevel")->setValueNotifyingHost (local.parameters.getParameter ("trukoLevel")->convertTo0to1 (-3.5f));
+    local.parameters.getParameter ("lpfHz")->setValueNotifyingHost (local.parameters.getParameter ("lpfHz")->convertTo0to1 (6000.0f));
+    const auto name = juce::String ("Cross ") + thisPlatform;
+    ASSERT_TRUE (local.getPresetManager().saveUserPreset (name).ok());
+    ASSERT_TRUE (local.getPresetManager().userPresetFile (name).copyFileTo (folder.getChildFile (juce::String ("preset-") + thisPlatform + ".kel")));
+}
+
+TEST (CrossPlatform, ReadsTheOtherPlatformsStateAndPreset)
+{
+    const auto folder = exchangeFolder();
+    if (folder == juce::File())
+        GTEST_SKIP() << "TRUKO_EXCHANGE_DIR not set";
+
+    juce::MemoryBlock theirs;
+    ASSERT_TRUE (folder.getChildFile (juce::String ("state-") + otherPlatform + ".bin").loadFileAsData (theirs));
+
+    // Restored through the module, as a host reopening the project does, and saved again.
+    auto hosted = loadPlugin();
+    ASSERT_NE (hosted, nullptr);
+    juce::MemoryBlock hostTemplate;
+    hosted->instance().getStateInformation (hostTemplate);
+    const auto injected = hostStateWithComponent (hostTemplate, theirs);
+    auto fresh = loadPlugin();
+    ASSERT_NE (fresh, nullptr);
+    fresh->instance().setStateInformation (injected.getData(), (int) injected.getSize());
+    EXPECT_EQ (fresh->findParameter ("trukoDrive")->getCurrentValueAsText(), "7.25");
+    EXPECT_EQ (fresh->findParameter ("hpfHz")->getCurrentValueAsText(), "180");
+    EXPECT_EQ (fresh->findParameter ("bypassOn")->getCurrentValueAsText(), "On");
+    juce::MemoryBlock again;
+    fresh->instance().getStateInformation (again);
+    EXPECT_EQ (ourBlob (componentState (again)), theirs) << "the state re-saves to the same bytes";
+
+    // The other platform's preset file, dropped into this platform's user folder, loads.
+    VantosTrukoAudioProcessor local;
+    auto& presets = local.getPresetManager();
+    const auto name = juce::String ("Cross ") + otherPlatform;
+    ASSERT_TRUE (folder.getChildFile (juce::String ("preset-") + otherPlatform + ".kel").copyFileTo (presets.userPresetFile (name)));
+    presets.loadPresetFile (presets.userPresetFile (name));
+    EXPECT_FLOAT_EQ (local.parameters.getRawParameterValue ("trukoLevel")->load(), -3.5f);
+    EXPECT_FLOAT_EQ (local.parameters.getRawParameterValue ("lpfHz")->load(), 6000.0f);
 }

@@ -226,3 +226,98 @@ TEST_F (RenderToolTest, ListsThePresets)
     EXPECT_EQ (lines[0], "Factory/808 On Fire");
     EXPECT_TRUE (lines.contains ("Factory/Crunchy Drum Rooms"));
 }
+
+namespace
+{
+// A 16-bit PCM WAV file written byte by byte, so that its header can say what it likes.
+struct WavBytes
+{
+    int channels = 2;
+    juce::uint32 sampleRate = 44100;
+    int frames = 100;
+    juce::uint32 declaredDataBytes = 0;   // 0: what the frames take
+    juce::MemoryBlock extraChunk;         // written before the data chunk
+
+    juce::MemoryBlock bytes() const
+    {
+        juce::MemoryOutputStream body;
+        body.write ("WAVE", 4);
+        body.write ("fmt ", 4);
+        body.writeInt (16);
+        body.writeShort (1);
+        body.writeShort ((short) channels);
+        body.writeInt ((int) sampleRate);
+        body.writeInt ((int) (sampleRate * (juce::uint32) channels * 2));
+        body.writeShort ((short) (channels * 2));
+        body.writeShort (16);
+        body.write (extraChunk.getData(), extraChunk.getSize());
+        const auto dataBytes = frames * channels * 2;
+        body.write ("data", 4);
+        body.writeInt ((int) (declaredDataBytes != 0 ? declaredDataBytes : (juce::uint32) dataBytes));
+        for (int i = 0; i < frames * channels; ++i)
+            body.writeShort ((short) ((i % 200) * 100 - 10000));
+
+        juce::MemoryOutputStream file;
+        file.write ("RIFF", 4);
+        file.writeInt ((int) body.getDataSize());
+        file.write (body.getData(), body.getDataSize());
+        return file.getMemoryBlock();
+    }
+};
+
+juce::MemoryBlock chunk (const char* id, juce::uint32 declaredSize, int actualBytes)
+{
+    juce::MemoryOutputStream out;
+    out.write (id, 4);
+    out.writeInt ((int) declaredSize);
+    for (int i = 0; i < actualBytes; ++i)
+        out.writeByte (0);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST_F (RenderToolTest, DamagedInputFilesGiveAOneLineReason)
+{
+    WavBytes hugeSampler;
+    hugeSampler.extraChunk = chunk ("smpl", 0xfffffff0u, 60);   // JUCE would allocate 4 GiB for it
+    WavBytes sixChannels;
+    sixChannels.channels = 6;
+    WavBytes noRate;
+    noRate.sampleRate = 0;
+    WavBytes hugeRate;
+    hugeRate.sampleRate = 0x7fffffff;
+
+    struct Case { const char* name; juce::MemoryBlock bytes; const char* message; };
+    const Case cases[] = {
+        { "sampler.wav", hugeSampler.bytes(), "its 'smpl' chunk runs past the end of the file" },
+        { "six.wav", sixChannels.bytes(), "it has 6 channels; TRUKO takes mono or stereo" },
+        { "norate.wav", noRate.bytes(), "cannot read input file" },
+        { "hugerate.wav", hugeRate.bytes(), "sample rate" },
+        { "empty.wav", juce::MemoryBlock(), "cannot read input file" },
+        { "text.wav", juce::MemoryBlock ("just some text", 14), "cannot read input file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto in = folder.getChildFile (c.name);
+        ASSERT_TRUE (c.bytes.isEmpty() ? in.create().wasOk() : in.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const auto result = runRender ({ in.getFullPathName(), folder.getChildFile ("out.wav").getFullPathName() });
+        EXPECT_NE (result.exitCode, 0) << c.name;
+        EXPECT_TRUE (result.output.contains (c.message)) << c.name << ": " << result.output;
+        EXPECT_EQ (result.output.trim().indexOfChar ('\n'), -1) << "one line: " << result.output;
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists()) << c.name;
+    }
+}
+
+TEST_F (RenderToolTest, AFileCutShortRendersWhatItHolds)
+{
+    // The data chunk claims a gigabyte; the file holds 100 frames.
+    WavBytes cut;
+    cut.declaredDataBytes = 0x40000000;
+    const auto in = folder.getChildFile ("cut.wav"), out = folder.getChildFile ("out.wav");
+    const auto bytes = cut.bytes();
+    ASSERT_TRUE (in.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto result = runRender ({ in.getFullPathName(), out.getFullPathName() });
+    EXPECT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (readAll (out).getNumSamples(), 100);
+}

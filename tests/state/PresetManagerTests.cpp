@@ -1,6 +1,8 @@
 #include "StateTestHelpers.h"
 
-#include <unistd.h>
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
 
 using namespace trukotest;
 using truko::PresetError;
@@ -28,6 +30,11 @@ juce::File factoryFile (const char* name) { return presetRoot().getChildFile ("F
 // bits do not stop root); returns true when the caller should skip its own checks.
 bool rerunUnprivileged (const juce::File& workFolder, int& childExit)
 {
+   #if JUCE_WINDOWS
+    // [Windows] Read-only attributes are honoured whoever runs the test.
+    juce::ignoreUnused (workFolder, childExit);
+    return false;
+   #else
     if (geteuid() != 0 || std::getenv ("TRUKO_UNPRIVILEGED") != nullptr)
         return false;
 
@@ -43,6 +50,7 @@ bool rerunUnprivileged (const juce::File& workFolder, int& childExit)
                          + " > '" + home + "/child.log' 2>&1";
     childExit = std::system (command.toRawUTF8());
     return true;
+   #endif
 }
 } // namespace
 
@@ -123,9 +131,28 @@ TEST_F (PresetLibrary, KeysAndFiles)
         { "User/../../outside", juce::File() },
         { "/etc/hosts", juce::File() },
         { "", juce::File() },
+        { "C:\\Windows\\win.ini", juce::File() },                       // drive letters
+        { "\\\\server\\share\\x", juce::File() },                       // UNC paths
+        { "User\\..\\..\\outside", juce::File() },
+        { "User/Mine:stream", juce::File() },                              // alternate data streams
+        { "User//Mine", juce::File() },
+        { "User/./Mine", juce::File() },
     };
     for (const auto& c : cases)
         EXPECT_EQ (pm.keyToFile (c.key), c.expected) << c.key;
+
+    // Names Windows reads as something else: devices, and trailing dots and spaces it drops
+    // (".. " climbs like ".."). Elsewhere they are plain names inside the preset folder.
+    for (const char* key : { "User/CON", "User/nul.txt", "User/COM1", "User/lpt9.kel", "User/.. /.. /outside",
+                             "User/... /outside", "User/Mine.", "User/Mine ", "User/a*b", "User/a?b", "User/a|b" })
+    {
+        const auto file = pm.keyToFile (key);
+       #if JUCE_WINDOWS
+        EXPECT_EQ (file, juce::File()) << key;
+       #else
+        EXPECT_TRUE (file == juce::File() || file.isAChildOf (root)) << key;
+       #endif
+    }
 
     EXPECT_EQ (pm.fileToKey (root.getChildFile ("User/Sub/Deep.kel")), "User/Sub/Deep");
     EXPECT_EQ (pm.fileToKey (juce::File ("/somewhere/else/Outside.kel")), "Outside");

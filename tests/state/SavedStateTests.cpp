@@ -29,22 +29,12 @@ juce::MemoryBlock blockOf (const juce::XmlElement& xml)
 
 void restore (Processor& p, const juce::MemoryBlock& m) { p.setStateInformation (m.getData(), (int) m.getSize()); }
 
-// A processor with something in both slots: A dirty on drive, B on mix, B active.
-void makeInteresting (Processor& p)
-{
-    p.prepareToPlay (44100.0, 512);
-    setPlain (p, "trukoDrive", 7.25f);
-    p.switchToSlotB();
-    setPlain (p, "globalMix", 35.0f);
-    setPlain (p, "bypassOn", 1.0f);
-    p.uiShortcutsEnabled = false;
-}
 } // namespace
 
 TEST (SavedState, WritesTheDocumentAsSpecified)
 {
     Processor p;
-    makeInteresting (p);
+    fillBothSlots (p);
     const auto xml = stateXml (saveState (p));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "TRUKOStateV1");
@@ -78,7 +68,7 @@ TEST (SavedState, WritesTheDocumentAsSpecified)
 TEST (SavedState, RestoresEverythingIntoAFreshInstanceAndWritesTheSameBytesBack)
 {
     Processor original;
-    makeInteresting (original);
+    fillBothSlots (original);
     const auto blob = saveState (original);
 
     Processor fresh;
@@ -101,7 +91,7 @@ TEST (SavedState, RestoresEverythingIntoAFreshInstanceAndWritesTheSameBytesBack)
 TEST (SavedState, AnUnusableWantedSlotFallsBackToTheOther)
 {
     Processor source;
-    makeInteresting (source);
+    fillBothSlots (source);
     auto xml = stateXml (saveState (source));
     xml->setAttribute ("isStateA", "1");
     xml->getChildByName ("STATE_A")->deleteAllTextElements();
@@ -118,7 +108,7 @@ TEST (SavedState, AnUnusableWantedSlotFallsBackToTheOther)
 TEST (SavedState, MetadataEdgeCases)
 {
     Processor source;
-    makeInteresting (source);
+    fillBothSlots (source);
     const auto good = stateXml (saveState (source));
 
     struct Case { const char* baseline; bool valid; float entry1; };
@@ -180,7 +170,7 @@ TEST (SavedState, GlobalBypassIsRestoredAsAHostGesture)
     } watcher;
 
     Processor source;
-    makeInteresting (source);
+    fillBothSlots (source);
     const auto blob = saveState (source);
 
     Processor p;
@@ -210,7 +200,7 @@ TEST (SavedState, OldSnapshotsAreMigratedOnRestore)
 TEST (SavedState, BrokenBlocksChangeNothing)
 {
     Processor source;
-    makeInteresting (source);
+    fillBothSlots (source);
     const auto good = saveState (source);
 
     juce::MemoryBlock truncated (good.getData(), good.getSize() / 2);
@@ -356,7 +346,7 @@ TEST (SavedState, ASlotTextIsReadOnlyWhenItsByteCountMatchesItsCharacters)
     // digits, at most a snapshot's limit, and exactly as many characters after the dot as
     // that many bytes take. Anything else is an empty slot, and the other slot is applied.
     Processor source;
-    makeInteresting (source);
+    fillBothSlots (source);
     const auto good = stateXml (saveState (source));
     const auto goodA = good->getChildByName ("STATE_A")->getAllSubText();
     const auto count = goodA.upToFirstOccurrenceOf (".", false, false);

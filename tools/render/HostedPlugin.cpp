@@ -21,9 +21,18 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, doub
         return nullptr;
     }
 
+    // [Windows] JUCE 7's VST3 hosting loads a Windows module from its DLL, not from the
+    // bundle folder around it (Contents/x86_64-win/<name>.vst3).
+    auto module = bundle;
+   #if JUCE_WINDOWS
+    if (bundle.isDirectory())
+        if (const auto dll = bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName()); dll.existsAsFile())
+            module = dll;
+   #endif
+
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> descriptions;
-    format.findAllTypesForFile (descriptions, bundle.getFullPathName());
+    format.findAllTypesForFile (descriptions, module.getFullPathName());
 
     if (descriptions.isEmpty())
     {

@@ -47,6 +47,7 @@ public:
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -69,10 +70,14 @@ std::optional<juce::String> readPresetFile (const juce::File& file, PresetValues
 {
     if (! file.existsAsFile())
         return "preset file not found: " + file.getFullPathName();
-    if (file.getSize() > 1024 * 1024)
-        return "cannot read preset file " + file.getFullPathName() + ": too large";
+    // Never more than a preset can hold, even if the file grows after its size was looked at.
+    constexpr juce::int64 maxPresetBytes = 1024 * 1024;
+    juce::FileInputStream in (file);
     juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
+    if (in.openedOk())
+        in.readIntoMemoryBlock (bytes, (ssize_t) (maxPresetBytes + 1));
+    if (file.getSize() > maxPresetBytes || (juce::int64) bytes.getSize() > maxPresetBytes)
+        return "cannot read preset file " + file.getFullPathName() + ": too large";
     return readPresetText (bytes.getData(), bytes.getSize(), "file " + file.getFullPathName(), out);
 }
 

@@ -1,6 +1,6 @@
 // truko-snapshot: renders the editor to PNG files in a few states, headless (run it under
 // xvfb-run on a machine without a display).
-//   truko-snapshot <output folder>
+//   truko-snapshot <output folder> [--scale S]   (S: pixels per editor point, 1 by default)
 
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
@@ -12,6 +12,8 @@
 
 namespace
 {
+float snapshotScale = 1.0f;
+
 void setPlain (VantosTrukoAudioProcessor& p, const char* id, float value)
 {
     auto* param = p.parameters.getParameter (id);
@@ -21,7 +23,7 @@ void setPlain (VantosTrukoAudioProcessor& p, const char* id, float value)
 // Writes the editor as it is now.
 void writeSnapshot (VantosTrukoAudioProcessorEditor& editor, const juce::File& file)
 {
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, snapshotScale);
     juce::PNGImageFormat png;
     file.deleteFile();
     juce::FileOutputStream out (file);
@@ -42,11 +44,13 @@ void save (VantosTrukoAudioProcessorEditor& editor, const juce::File& file)
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
+    if (argc != 2 && ! (argc == 4 && juce::String (argv[2]) == "--scale"))
     {
-        std::cerr << "usage: truko-snapshot <output folder>" << std::endl;
+        std::cerr << "usage: truko-snapshot <output folder> [--scale S]" << std::endl;
         return 2;
     }
+    if (argc == 4)
+        snapshotScale = juce::jlimit (0.5f, 4.0f, juce::String (argv[3]).getFloatValue());
     trukotools::makeWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juceInit;
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
