@@ -11,6 +11,7 @@ set(TRUKO_PRODUCT_SOURCES
     engine/vst3/WrapperStateTrailer.cpp
     editor/PluginEditor.cpp
     editor/Fonts.cpp
+    editor/PortableTypeface.cpp
     editor/LookAndFeels.cpp
     editor/Controls.cpp
     editor/Meters.cpp

@@ -1,6 +1,7 @@
 #include "editor/Fonts.h"
 
 #include "editor/JuceCompat.h"
+#include "editor/PortableTypeface.h"
 
 #include <TrukoResources.h>
 
@@ -12,7 +13,7 @@ juce::Typeface::Ptr loadTypeface (const char* resourceName)
 {
     int size = 0;
     if (const auto* data = TrukoResources::getNamedResource (resourceName, size))
-        return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+        return PortableTypeface::create (data, (size_t) size);
     return {};
 }
 } // namespace

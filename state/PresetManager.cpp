@@ -188,6 +188,9 @@ juce::File PresetManager::resolveKey (const juce::File& root, const juce::String
 
 juce::String PresetManager::fileToKey (const juce::File& file) const
 {
+    // A file outside the preset folder is known by its name alone.
+    if (! file.isAChildOf (presetRoot))
+        return file.getFileNameWithoutExtension();
     const auto key = relativeKey (file, presetRoot);
     if (key.startsWith (".") || key.contains (".."))
         return file.getFileNameWithoutExtension();

@@ -45,9 +45,9 @@ run_target() {
 report() {
   local target="$1" log="$logs/$1.log"
   local runs cov ft added crash
-  runs="$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}' | tail -1)"
+  runs="$(awk '/stat::number_of_executed_units/ {n=$2} END {print n}' "$log")"
   cov="$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1)"
-  added="$(grep -o 'stat::new_units_added: [0-9]*' "$log" | awk '{print $2}' | tail -1)"
+  added="$(awk '/stat::new_units_added/ {n=$2} END {print n}' "$log")"
   crash="$(grep -m1 -oE 'ERROR: (AddressSanitizer|libFuzzer|UndefinedBehaviorSanitizer)[^(]*|SUMMARY: [A-Za-z]+: [a-z-]+' "$log" | head -1 || true)"
   printf '%-12s %12s executions   %-22s %6s new inputs   %s\n' "$target" "${runs:-?}" "${cov:-?}" "${added:-?}" "${crash:-no crash}"
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds everything and runs the whole test suite:
-# the sanitizer runs first, then every CTest test (its summary closes the output).
+# Sets up a fresh Debian machine, builds everything and runs the whole test suite: the
+# sanitizer runs first, then the Windows build under Wine, then every CTest test (its summary
+# closes the output).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TRUKO_BUILD_DIR:-$root/build}"
@@ -8,6 +9,10 @@ build="${TRUKO_BUILD_DIR:-$root/build}"
 bash "$root/tools/setup.sh"
 bash "$root/tools/build.sh"
 bash "$root/tools/sanitizers.sh"
+
+# The Windows VST3, cross-built here and tested under Wine beside the Linux build.
+bash "$root/tools/build-windows.sh" --package
+bash "$root/tools/test-windows.sh"
 
 # GUI tests need a display: run the suite under a virtual X server.
 cd "$build"

@@ -56,7 +56,7 @@ TEST (HostConformance, ModuleDescribesThePlugIn)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, builtBundle().getFullPathName());
+    format.findAllTypesForFile (found, render::vst3ModuleFile (builtBundle()).getFullPathName());
     ASSERT_EQ (found.size(), 1);
 
     const auto& d = *found[0];

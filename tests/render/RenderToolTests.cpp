@@ -24,6 +24,8 @@ RunResult runRender (const juce::StringArray& args)
     RunResult result;
     result.output = process.readAllProcessOutput();
     process.waitForProcessToFinish (120000);
+    // [Windows] Under Wine the last output can reach the pipe after the process has ended.
+    result.output += process.readAllProcessOutput();
     result.exitCode = (int) process.getExitCode();
     return result;
 }
@@ -287,8 +289,14 @@ TEST_F (RenderToolTest, DamagedInputFilesGiveAOneLineReason)
     WavBytes hugeRate;
     hugeRate.sampleRate = 0x7fffffff;
 
+    // An AIFF file whose comment chunk counts 60000 comments in 26 bytes (JUCE would read them
+    // all, for seconds): from the fuzz corpus.
+    juce::MemoryBlock manyComments;
+    juce::File (TRUKO_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/audio_file/aiff-comment-count.aif").loadFileAsData (manyComments);
+
     struct Case { const char* name; juce::MemoryBlock bytes; const char* message; };
     const Case cases[] = {
+        { "comments.aif", manyComments, "its 'COMT' chunk counts more entries than it holds" },
         { "sampler.wav", hugeSampler.bytes(), "its 'smpl' chunk runs past the end of the file" },
         { "six.wav", sixChannels.bytes(), "it has 6 channels; TRUKO takes mono or stereo" },
         { "norate.wav", noRate.bytes(), "cannot read input file" },

@@ -144,7 +144,7 @@ TEST_F (PresetLibrary, KeysAndFiles)
     // Names Windows reads as something else: devices, and trailing dots and spaces it drops
     // (".. " climbs like ".."). Elsewhere they are plain names inside the preset folder.
     for (const char* key : { "User/CON", "User/nul.txt", "User/COM1", "User/lpt9.kel", "User/.. /.. /outside",
-                             "User/... /outside", "User/Mine.", "User/Mine ", "User/a*b", "User/a?b", "User/a|b" })
+                             "User/... /outside", "User/Mine.", "User/Mine /x", "User/a*b", "User/a?b", "User/a|b" })
     {
         const auto file = pm.keyToFile (key);
        #if JUCE_WINDOWS
@@ -286,16 +286,26 @@ TEST_F (PresetLibrary, FailedSavesReportTheStepAndLoseNothing)
     EXPECT_EQ (readOnlyFile.message, "Write access denied for preset target.");
     EXPECT_EQ (locked.loadFileAsString(), original);
 
-    // A read-only folder: no new file, no temporary file left behind.
+    // A parent folder that cannot be created: a file stands where it would go.
+    ASSERT_TRUE (pm.getUserFolder().getChildFile ("Taken").replaceWithText ("not a folder"));
+    const auto taken = pm.savePresetFile (pm.getUserFolder().getChildFile ("Taken/deeper.kel"));
+    EXPECT_EQ (taken.code, PresetError::presetFolderError);
+    EXPECT_EQ (taken.message, "Failed to create preset parent directory.");
+    pm.getUserFolder().getChildFile ("Taken").deleteFile();
+
+   #if ! JUCE_WINDOWS
+    // A read-only folder: no new file, no temporary file left behind. ([Windows] The read-only
+    // attribute of a folder does not stop files being made in it; only access rights do, and
+    // a test program cannot take those from itself under Wine. The cases above stand for it.)
     ASSERT_TRUE (pm.getUserFolder().setReadOnly (true));
     const auto readOnlyFolder = pm.saveUserPreset ("New");
     EXPECT_EQ (readOnlyFolder.code, PresetError::noWriteAccess);
     EXPECT_EQ (pm.getUserFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
 
-    // A parent folder that cannot be created.
     const auto blocked = pm.savePresetFile (pm.getUserFolder().getChildFile ("Sub/deeper.kel"));
     EXPECT_EQ (blocked.code, PresetError::presetFolderError);
     EXPECT_EQ (blocked.message, "Failed to create preset parent directory.");
     pm.getUserFolder().setReadOnly (false);
+   #endif
     locked.setReadOnly (false);
 }

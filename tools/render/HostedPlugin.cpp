@@ -12,6 +12,17 @@ juce::String vst3ParameterIdFor (const juce::String& parameterId)
     return juce::String (hash);
 }
 
+juce::File vst3ModuleFile (const juce::File& bundle)
+{
+   #if JUCE_WINDOWS
+    // [Windows] The module's DLL: Contents/x86_64-win/<bundle name>.
+    if (bundle.isDirectory())
+        if (const auto dll = bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName()); dll.existsAsFile())
+            return dll;
+   #endif
+    return bundle;
+}
+
 std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, double sampleRate, int blockSize,
                                                   juce::String& error)
 {
@@ -21,18 +32,9 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, doub
         return nullptr;
     }
 
-    // [Windows] JUCE 7's VST3 hosting loads a Windows module from its DLL, not from the
-    // bundle folder around it (Contents/x86_64-win/<name>.vst3).
-    auto module = bundle;
-   #if JUCE_WINDOWS
-    if (bundle.isDirectory())
-        if (const auto dll = bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName()); dll.existsAsFile())
-            module = dll;
-   #endif
-
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> descriptions;
-    format.findAllTypesForFile (descriptions, module.getFullPathName());
+    format.findAllTypesForFile (descriptions, vst3ModuleFile (bundle).getFullPathName());
 
     if (descriptions.isEmpty())
     {

@@ -30,6 +30,10 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
+// The file JUCE's VST3 hosting loads for a module: the bundle itself, or [Windows] the DLL
+// inside it (JUCE 7 does not look inside a bundle folder there).
+juce::File vst3ModuleFile (const juce::File& bundle);
+
 // The numeric VST3 id JUCE's VST3 wrapper gives a parameter with this string id.
 juce::String vst3ParameterIdFor (const juce::String& parameterId);
 } // namespace render

@@ -53,6 +53,19 @@ ChunkLayout walkChunks (juce::InputStream& in, juce::int64 fileLength, bool bigE
             in.setPosition (body + 8);
             rf64DataSize = in.readInt64();
         }
+        else if (const auto entrySize = is (id, "COMT") || is (id, "MARK") ? 8 : is (id, "cue ") ? 24 : 0; entrySize > 0)
+        {
+            // JUCE reads as many entries as the count says, slowly for large counts; each takes
+            // at least entrySize bytes of the chunk.
+            in.setPosition (body);
+            const auto count = bigEndian ? (juce::int64) (juce::uint16) in.readShortBigEndian() : (juce::int64) (juce::uint32) in.readInt();
+            if (declared < 4 || count * entrySize > declared)
+            {
+                layout.error = "damaged " + juce::String (formatName) + " file: its '" + chunkName (id)
+                               + "' chunk counts more entries than it holds";
+                return layout;
+            }
+        }
         else if ((is (id, "fmt ") || is (id, "COMM")) && declared >= 2)
         {
             // The channel count, before JUCE builds a layout of that many channels.

@@ -130,6 +130,7 @@ int main (int argc, char** argv)
         VantosTrukoAudioProcessorEditor editor (processor);
         editor.addToDesktop (0);
         editor.setVisible (true);
+        editor.toFront (true); // [Windows] a callout closes when its window is not the active one
         trukotools::pumpMessages (200);
         editor.openConfirmDialog ("Delete Preset", "Are you sure you want to permanently delete\n\"User/Warm Bass\"?", "Delete", "Cancel", nullptr);
         save (editor, folder.getChildFile ("dialog-confirm.png"));

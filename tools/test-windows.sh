@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Tests the Windows build (tools/build-windows.sh --package first) under Wine, beside the Linux
+# build (tools/build.sh first):
+#  - the VST3 module and the programs import only DLLs every Windows 10/11 has, and the module
+#    exports the VST3 entry points;
+#  - the unit, state, host conformance, render tool and host boundary tests as Windows programs;
+#  - the demo loop rendered through the Windows module matches the Linux render;
+#  - a state and a preset written on each platform read back on the other;
+#  - the VST3 in the release zip loads;
+#  - the editor's pictures on Windows (also at 150 % display scaling), with their pixel
+#    differences from the Linux ones.
+# Wine runs in a prefix of its own inside build-windows (presets land in its %APPDATA%).
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${TRUKO_WINDOWS_BUILD_DIR:-$root/build-windows}"
+linux_build="${TRUKO_BUILD_DIR:-$root/build}"
+
+if [ -z "${TRUKO_UNDER_XVFB:-}" ]; then
+  # Wine needs a display even for console programs.
+  TRUKO_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+
+export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+winpath() { echo "Z:$1"; }
+work="$build/test-work"
+rm -rf "$work"
+mkdir -p "$work"
+
+passed=0
+failed=()
+report() { # name status
+  if [ "$2" = 0 ]; then passed=$((passed + 1)); echo "[ PASS ] $1"; else failed+=("$1"); echo "[ FAIL ] $1"; fi
+}
+
+# --- What the binaries import and export --------------------------------------------------
+module="$build/Truko_artefacts/Release/VST3/TRUKO.vst3/Contents/x86_64-win/TRUKO.vst3"
+allowed='^(kernel32|user32|gdi32|ole32|oleaut32|advapi32|shell32|shlwapi|comdlg32|comctl32|imm32|version|winmm|wininet|ws2_32|wsock32|dxgi|d2d1|dwrite|opengl32|msvcrt|crypt32|bcrypt|setupapi|uxtheme|dwmapi|rpcrt4|secur32|winhttp|iphlpapi|netapi32|userenv|usp10)\.dll$'
+imports_ok=0
+for binary in "$module" "$build/truko-render.exe" "$build"/tests/*.exe; do
+  [ -f "$binary" ] || { echo "missing: $binary"; imports_ok=1; continue; }
+  while read -r dll; do
+    if ! echo "$dll" | tr 'A-Z' 'a-z' | grep -qE "$allowed"; then
+      echo "$(basename "$binary") imports $dll, which Windows does not have"; imports_ok=1
+    fi
+  done < <(x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p')
+done
+report "binaries import only Windows system DLLs" $imports_ok
+exports="$(x86_64-w64-mingw32-objdump -p "$module" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p')"
+exports_ok=0
+for entry in GetPluginFactory InitDll ExitDll; do
+  echo "$exports" | grep -q "\b$entry\b" || { echo "the module does not export $entry"; exports_ok=1; }
+done
+report "the module exports GetPluginFactory, InitDll and ExitDll" $exports_ok
+
+# --- The test programs ---------------------------------------------------------------------
+"$wine" wineboot --init > /dev/null 2>&1
+"$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f > /dev/null 2>&1
+presets="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/kelVOX"
+for program in truko_unit_tests truko_state_tests truko_host_tests truko_render_tests truko_boundary_tests; do
+  # Each program starts with no presets, as each Linux test program has a home of its own.
+  rm -rf "$presets"
+  log="$work/$program.log"
+  "$wine" "$build/tests/$program.exe" --gtest_brief=1 > "$log" 2>&1
+  status=$?
+  grep -E "^\[  (PASSED|FAILED) +\]|tests? ran" "$log" | sed "s/^/  $program: /"
+  [ $status = 0 ] || tail -n 40 "$log"
+  report "$program (Windows)" $status
+done
+
+# --- Same sound ----------------------------------------------------------------------------
+demo="$root/resources/demo/drum-loop.wav"
+"$linux_build/truko-render" "$demo" "$work/linux.wav" --bits 32 > /dev/null
+"$wine" "$build/truko-render.exe" "$(winpath "$demo")" "$(winpath "$work/windows.wav")" --bits 32 \
+        --plugin "$(winpath "$build/Truko_artefacts/Release/VST3/TRUKO.vst3")" > "$work/render.log" 2>&1
+/usr/bin/python3 "$root/tools/windows/compare_wav.py" "$work/linux.wav" "$work/windows.wav" 1e-5
+report "the demo loop sounds the same through the Windows module (<= 1e-5)" $?
+
+# --- Same state and presets on both platforms ------------------------------------------------
+exchange="$work/exchange"
+mkdir -p "$exchange"
+TRUKO_EXCHANGE_DIR="$exchange" "$linux_build/tests/truko_host_tests" --gtest_filter='CrossPlatform.Writes*' --gtest_brief=1 > "$work/cross-linux-write.log" 2>&1
+write_linux=$?
+TRUKO_EXCHANGE_DIR="$(winpath "$exchange")" "$wine" "$build/tests/truko_host_tests.exe" --gtest_filter='CrossPlatform.*' --gtest_brief=1 > "$work/cross-windows.log" 2>&1
+windows_side=$?
+TRUKO_EXCHANGE_DIR="$exchange" "$linux_build/tests/truko_host_tests" --gtest_filter='CrossPlatform.Reads*' --gtest_brief=1 > "$work/cross-linux-read.log" 2>&1
+read_linux=$?
+[ $write_linux = 0 ] && [ $windows_side = 0 ] && [ $read_linux = 0 ]; cross=$?
+[ $cross = 0 ] || cat "$work"/cross-*.log
+report "states and presets written on one platform read back on the other" $cross
+
+# --- The release zip -------------------------------------------------------------------------
+zip_file="$(ls -t "$root"/dist/TRUKO-*-windows-x64.zip 2>/dev/null | head -n 1)"
+if [ -n "$zip_file" ]; then
+  unzip -q -o "$zip_file" -d "$work/unzipped"
+  bundle="$(find "$work/unzipped" -maxdepth 2 -name TRUKO.vst3 -type d | head -n 1)"
+  TRUKO_TEST_VST3="$(winpath "$bundle")" "$wine" "$build/tests/truko_host_tests.exe" \
+      --gtest_filter='HostConformance.ModuleDescribesThePlugIn:HostConformance.ProcessesAtEverySampleRateAndBlockSize' \
+      --gtest_brief=1 > "$work/zip.log" 2>&1
+  status=$?
+  for f in INSTALL.txt LICENSE.txt; do [ -f "$(dirname "$bundle")/$f" ] || { echo "the zip has no $f"; status=1; }; done
+  [ $status = 0 ] || cat "$work/zip.log"
+  report "the VST3 from $(basename "$zip_file") loads" $status
+else
+  report "a release zip exists (tools/build-windows.sh --package)" 1
+fi
+
+# --- The editor on Windows -------------------------------------------------------------------
+mkdir -p "$work/pictures-linux" "$work/pictures-windows" "$work/pictures-windows-150"
+"$linux_build/truko-snapshot" "$work/pictures-linux" > /dev/null 2>&1
+"$wine" "$build/truko-snapshot.exe" "$(winpath "$work/pictures-windows")" > "$work/snapshot.log" 2>&1
+shots=$?
+"$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f > /dev/null 2>&1
+"$wine" "$build/truko-snapshot.exe" "$(winpath "$work/pictures-windows-150")" --scale 1.5 >> "$work/snapshot.log" 2>&1
+shots=$((shots + $?))
+"$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f > /dev/null 2>&1
+echo "Editor pictures, Linux against Windows ($work/pictures-*):"
+/usr/bin/python3 "$root/tools/windows/compare_png.py" "$work/pictures-linux" "$work/pictures-windows" | sed 's/^/  /'
+[ $shots = 0 ] && [ -f "$work/pictures-windows-150/editor-default.png" ]
+report "the editor draws under Windows, at 100 % and 150 %" $?
+
+/usr/lib/wine/wineserver64 -k 2> /dev/null || true
+echo
+echo "Windows tests: ${passed} passed, ${#failed[@]} failed"
+for f in "${failed[@]}"; do echo "  failed: $f"; done
+[ ${#failed[@]} = 0 ]
