@@ -132,6 +132,29 @@ TEST (HostConformance, MonoAndStereoOnly)
     EXPECT_FALSE (instance.checkBusesLayoutSupported (layoutOf (CS::create5point1(), CS::create5point1())));
 }
 
+TEST (HostConformance, TheOneProgramHasAName)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->instance().getNumPrograms(), 1);
+    EXPECT_EQ (plugin->instance().getProgramName (0), "Default");
+}
+
+#if JUCE_LINUX
+TEST (HostConformance, TheLv2ManifestNamesNoEmptyAddress)
+{
+    // An empty "<>" would be read as a link to the manifest file itself.
+    const auto manifest = juce::File (TRUKO_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getParentDirectory()
+                              .getSiblingFile ("LV2").getChildFile ("TRUKO.lv2/dsp.ttl");
+    if (! manifest.existsAsFile())
+        GTEST_SKIP() << "no LV2 build";
+    const auto text = manifest.loadFileAsString();
+    EXPECT_FALSE (text.contains ("<>")) << text.substring (0, 400);
+    EXPECT_TRUE (text.contains ("foaf:name \"kelVOX\"")) << text.substring (0, 400);
+    EXPECT_TRUE (text.contains ("doap:maintainer"));
+}
+#endif
+
 TEST (HostConformance, NoLatencyNoTailNoMidi)
 {
     auto plugin = loadPlugin (48000.0, 256);
