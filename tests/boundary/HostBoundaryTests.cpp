@@ -193,3 +193,26 @@ TEST (HostBoundary, AnEditorThatCannotBeMadeIsNoEditor)
     std::unique_ptr<juce::AudioProcessorEditor> second (p.createEditor());
     EXPECT_NE (second, nullptr);
 }
+
+TEST (HostBoundary, TheAudioPathAllocatesNothing)
+{
+    // The allocation trap of the real-time tests replaces Linux's C library; this one works on
+    // every platform (Windows too) for what C++ allocates: the first allocation on the audio
+    // path would fail, and the test would see it.
+    Processor p;
+    p.prepareToPlay (48000.0, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    auto buffer = makeSine (2, 256, 48000.0, 110.0, 0.9f);
+    buffer.setSample (1, 17, std::numeric_limits<float>::quiet_NaN());
+    for (int block = 0; block < 400; ++block)
+    {
+        // Everything a host may move between blocks, moved before each one.
+        for (auto* parameter : p.getParameters())
+            if (random.nextInt (4) == 0)
+                parameter->setValueNotifyingHost (random.nextFloat());
+        failingallocator::failAllocation (1);
+        p.processBlock (buffer, midi);
+        EXPECT_FALSE (failingallocator::disarm()) << "block " << block;
+    }
+}
