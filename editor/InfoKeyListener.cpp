@@ -17,6 +17,15 @@ bool InfoKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*)
         if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
             return false;
 
+    // A key that reaches the editor while a dialog asks for text belongs to that text (the
+    // field had not got the focus yet): it goes there, and no shortcut fires.
+    if (auto* field = ed->getOpenTextField())
+    {
+        field->grabKeyboardFocus();
+        field->keyPressed (key);
+        return true;
+    }
+
     if (! ed->getProcessor().uiShortcutsEnabled.load())
         return false;
 

@@ -622,6 +622,52 @@ void VantosTrukoAudioProcessorEditor::timerCallback()
     }
     if (changed)
         refreshZOrder();
+    keepKeyboardFocusInside();
+}
+
+juce::TextEditor* VantosTrukoAudioProcessorEditor::getOpenTextField() const noexcept
+{
+    auto* host = dynamic_cast<KelDialog::EmbeddedDialogHost*> (topDialog.getComponent());
+    auto* field = host != nullptr ? host->getTextField() : nullptr;
+    return field != nullptr && field->isShowing() ? field : nullptr;
+}
+
+void VantosTrukoAudioProcessorEditor::keepKeyboardFocusInside()
+{
+    // Embedded in a host's window, the editor's window can hold the system's keyboard focus
+    // while no component of ours has it (the focus a click or a dialog asked for arrived after
+    // the request), and the host can take the system focus back just after a dialog asked for
+    // it. Keys would go nowhere, or to the host. So: whenever the window has the focus, a
+    // component inside it does (an open text field, else the editor); and a text field that
+    // has just opened asks for the window's focus again for a moment, while the host settles.
+    auto* field = getOpenTextField();
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (field != newestTextField.getComponent())
+    {
+        newestTextField = field;
+        textFieldFocusUntil = now + 600.0;
+    }
+
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (! peer->isFocused())
+    {
+        if (field != nullptr && now < textFieldFocusUntil)
+            field->grabKeyboardFocus();
+        return;
+    }
+    if (field != nullptr)
+    {
+        if (focused != field)
+            field->grabKeyboardFocus();
+    }
+    else if (focused == nullptr || ! isParentOf (focused))
+    {
+        if (focused != this)
+            grabKeyboardFocus();
+    }
 }
 
 void VantosTrukoAudioProcessorEditor::takeSlotKeysFromProcessor()

@@ -81,6 +81,8 @@ public:
     void closeAllDialogs();
     int getOpenDialogCount() const noexcept { return openDialogCount.load(); }
     juce::Component* getTopDialog() const noexcept { return topDialog.getComponent(); }
+    // The field of the open dialog that asks for text, or null.
+    juce::TextEditor* getOpenTextField() const noexcept;
     void openConfirmDialog (const juce::String& title, const juce::String& message, const juce::String& confirmText,
                             const juce::String& cancelText, std::function<void (int)> callback);
     void openPresetNameDialog (const juce::String& title, const juce::String& message, const juce::String& initialText,
@@ -146,6 +148,7 @@ private:
     void copySlotTrackingFromProcessor (int slot);
     void build();
     void tearDown();
+    void keepKeyboardFocusInside();
     void releaseAttachments();
     juce::String fallbackPresetKey() const;
     void showSaveResult (int code);
@@ -175,6 +178,8 @@ private:
     int lastInputChannels = -1, lastOutputChannels = -1;
     std::vector<std::unique_ptr<juce::Component>> dialogHosts;
     juce::Component::SafePointer<juce::Component> topDialog;
+    juce::Component::SafePointer<juce::TextEditor> newestTextField;
+    double textFieldFocusUntil = 0.0;
     std::atomic<int> openDialogCount { 0 };
     juce::Image ledImageData, toggleImageData, switchImageData;
 

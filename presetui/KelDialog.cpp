@@ -229,6 +229,12 @@ bool EmbeddedDialogHost::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+juce::TextEditor* EmbeddedDialogHost::getTextField() const noexcept
+{
+    auto* input = dynamic_cast<TextInputContent*> (content.get());
+    return input != nullptr ? &input->textField : nullptr;
+}
+
 void EmbeddedDialogHost::focusGained (FocusChangeType)
 {
     // A dialog that asks for text keeps the caret in its field: focus that comes back to the

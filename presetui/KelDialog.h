@@ -107,6 +107,8 @@ public:
 
     std::function<void (int)> onClose;
     KelModalContent* getContent() const noexcept { return content.get(); }
+    // The field of a dialog that asks for text, or null.
+    juce::TextEditor* getTextField() const noexcept;
     void closeWithResult (int result);
 
     bool keyPressed (const juce::KeyPress&) override;

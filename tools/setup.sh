@@ -12,7 +12,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest
   clang libclang-rt-dev
-  xvfb xauth sox librsvg2-bin
+  xvfb xauth sox librsvg2-bin openbox xdotool
 )
 
 missing=()

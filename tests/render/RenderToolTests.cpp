@@ -291,12 +291,17 @@ TEST_F (RenderToolTest, DamagedInputFilesGiveAOneLineReason)
 
     // An AIFF file whose comment chunk counts 60000 comments in 26 bytes (JUCE would read them
     // all, for seconds): from the fuzz corpus.
-    juce::MemoryBlock manyComments;
-    juce::File (TRUKO_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/audio_file/aiff-comment-count.aif").loadFileAsData (manyComments);
+    // An AIFF file whose category chunk stops a byte into a tag (JUCE reads three): also found
+    // by fuzzing.
+    const auto corpus = juce::File (TRUKO_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/audio_file");
+    juce::MemoryBlock manyComments, categoryCutShort;
+    corpus.getChildFile ("aiff-comment-count.aif").loadFileAsData (manyComments);
+    corpus.getChildFile ("aiff-category-cut-short.aif").loadFileAsData (categoryCutShort);
 
     struct Case { const char* name; juce::MemoryBlock bytes; const char* message; };
     const Case cases[] = {
         { "comments.aif", manyComments, "its 'COMT' chunk counts more entries than it holds" },
+        { "category.aif", categoryCutShort, "its 'cate' chunk is cut short" },
         { "sampler.wav", hugeSampler.bytes(), "its 'smpl' chunk runs past the end of the file" },
         { "six.wav", sixChannels.bytes(), "it has 6 channels; TRUKO takes mono or stereo" },
         { "norate.wav", noRate.bytes(), "cannot read input file" },

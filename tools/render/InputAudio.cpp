@@ -14,6 +14,47 @@ juce::String chunkName (const char id[4])
 
 bool is (const char id[4], const char* name) { return std::memcmp (id, name, 4) == 0; }
 
+// Whether JUCE's reader of an AIFF 'cate' (category) chunk would read past the chunk's bytes:
+// it steps through them 50 or 118 bytes at a time and looks at three bytes at each step
+// without checking that they are there. This walks the same steps.
+bool categoryChunkReadsPastItsEnd (const juce::MemoryBlock& chunk)
+{
+    if (chunk.getSize() < 4)
+        return true;
+    const auto* bytes = static_cast<const unsigned char*> (chunk.getData()) + 4;
+    const auto end = chunk.getSize() - 4;
+    const auto isTag = [&] (size_t i)
+    {
+        return bytes[i] >= 'A' && bytes[i] <= 'Z' && bytes[i + 1] >= 'a' && bytes[i + 1] <= 'z' && bytes[i + 2] >= 'a' && bytes[i + 2] <= 'z';
+    };
+    const auto isGenre = [&] (size_t i)
+    {
+        size_t n = 0;
+        while (i + n < end && bytes[i + n] != 0)
+            ++n;
+        const juce::String tag (reinterpret_cast<const char*> (bytes + i), n);
+        for (auto* genre : { "Rock/Blues", "Electronic/Dance", "Jazz", "Urban", "World/Ethnic", "Cinematic/New Age",
+                             "Orchestral", "Country/Folk", "Experimental", "Other Genre" })
+            if (tag == genre)
+                return true;
+        return false;
+    };
+
+    for (size_t i = 0; i < end;)
+    {
+        if (end - i < 3)
+            return true;
+        i += isTag (i) && isGenre (i) ? 118 : 50;
+        if (i < end && bytes[i] == 0)
+        {
+            if (i + 52 < end && isTag (i + 50))        i += 50;
+            else if (i + 120 < end && isTag (i + 118)) i += 118;
+            else if (i + 170 < end && isTag (i + 168)) i += 168;
+        }
+    }
+    return false;
+}
+
 ChunkLayout walkChunks (juce::InputStream& in, juce::int64 fileLength, bool bigEndian, bool isRf64, const char* dataChunk,
                         const char* formatName)
 {
@@ -52,6 +93,17 @@ ChunkLayout walkChunks (juce::InputStream& in, juce::int64 fileLength, bool bigE
         {
             in.setPosition (body + 8);
             rf64DataSize = in.readInt64();
+        }
+        else if (bigEndian && is (id, "cate"))
+        {
+            juce::MemoryBlock chunk;
+            in.setPosition (body);
+            in.readIntoMemoryBlock (chunk, (ssize_t) declared);
+            if (categoryChunkReadsPastItsEnd (chunk))
+            {
+                layout.error = "damaged AIFF file: its 'cate' chunk is cut short";
+                return layout;
+            }
         }
         else if (const auto entrySize = is (id, "COMT") || is (id, "MARK") ? 8 : is (id, "cue ") ? 24 : 0; entrySize > 0)
         {

@@ -1,0 +1,160 @@
+// The editor as a host shows it: embedded in the window of a host program (truko-testhost,
+// JUCE's VST3 hosting), with a window manager, driven with real X input through xdotool.
+// Keys take the road a user's keys take: the X server hands them to the window that holds the
+// input focus.
+
+#include <gtest/gtest.h>
+
+#include <juce_core/juce_core.h>
+
+#include <thread>
+
+namespace
+{
+// Runs a command and returns what it printed.
+juce::String run (const juce::String& command)
+{
+    juce::ChildProcess process;
+    if (! process.start (juce::StringArray { "sh", "-c", command }))
+        return {};
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (20000);
+    return output.trim();
+}
+
+void pause (int milliseconds) { std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds)); }
+
+// openbox and the test host for one test; the host writes what it sees to a file.
+class EmbeddedEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (run ("command -v xdotool openbox").isEmpty())
+            GTEST_SKIP() << "xdotool and openbox are needed";
+
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("truko-embedded", "", false);
+        home.createDirectory();
+        hostOutput = home.getChildFile ("host.txt");
+
+        windowManager.start (juce::StringArray { "openbox" });
+        pause (1000);
+        ASSERT_TRUE (host.start (juce::StringArray {
+            "sh", "-c", "exec env HOME='" + home.getFullPathName() + "' XDG_CONFIG_HOME='" + home.getFullPathName()
+                            + "/.config' '" + juce::String (TRUKO_TESTHOST_BINARY) + "' > '" + hostOutput.getFullPathName() + "' 2>&1" }));
+        for (int i = 0; i < 100 && ! hostOutput.loadFileAsString().contains ("READY"); ++i)
+            pause (100);
+        ASSERT_TRUE (hostOutput.loadFileAsString().contains ("READY")) << hostOutput.loadFileAsString();
+
+        window = run ("xdotool search --sync --onlyvisible --name 'TRUKO test host' | head -n 1");
+        ASSERT_TRUE (window.isNotEmpty());
+        run ("xdotool windowactivate --sync " + window);
+        // The plug-in's own window is embedded into the host's after the host's one shows.
+        pause (1500);
+    }
+
+    void TearDown() override
+    {
+        host.kill();
+        windowManager.kill();
+        home.deleteRecursively();
+    }
+
+    // A click at a point of the editor (the host window's client area is the editor).
+    void click (int x, int y, int settleMs = 600)
+    {
+        run ("xdotool mousemove --window " + window + " " + juce::String (x) + " " + juce::String (y) + " click 1");
+        pause (settleMs);
+    }
+
+    void type (const juce::String& text) { run ("xdotool type --delay 40 '" + text + "'"); pause (300); }
+    void key (const char* name) { run (juce::String ("xdotool key ") + name); pause (600); }
+
+    // The host's index of one of our parameters, from what it printed at start.
+    juce::String parameterIndex (const char* id) const
+    {
+        for (const auto& line : juce::StringArray::fromLines (hostOutput.loadFileAsString()))
+            if (line.startsWith ("PARAMETER ") && line.endsWith (" " + juce::String (id)))
+                return line.fromFirstOccurrenceOf ("PARAMETER ", false, false).upToFirstOccurrenceOf (" ", false, false);
+        return "?";
+    }
+
+    // The changes the host has seen of that parameter so far.
+    juce::StringArray changesOf (const char* id) const
+    {
+        juce::StringArray changes;
+        const auto prefix = "CHANGE " + parameterIndex (id) + " ";
+        for (const auto& line : juce::StringArray::fromLines (hostOutput.loadFileAsString()))
+            if (line.startsWith (prefix))
+                changes.add (line.fromFirstOccurrenceOf (prefix, false, false));
+        return changes;
+    }
+
+    juce::File userPreset (const juce::String& name) const
+    {
+        return home.getChildFile (".config/kelVOX/TRUKO/Presets/User").getChildFile (name + ".kel");
+    }
+
+    // Opens the preset name dialog: the preset display, then "Save Preset" in the browser.
+    void openSaveDialog()
+    {
+        click (256, 32);
+        shot ("browser");
+        click (125, 425, 900);
+        shot ("dialog");
+    }
+
+    void shot (const char* name)
+    {
+        if (const auto folder = juce::SystemStats::getEnvironmentVariable ("TRUKO_EMBEDDED_SHOTS", {}); folder.isNotEmpty())
+            run ("scrot -o '" + folder + "/" + name + ".png'; xdotool getwindowfocus -f >> '" + folder + "/focus.txt'; xwininfo -root -tree | grep -A4 'TRUKO test host' >> '" + folder + "/focus.txt'");
+    }
+
+    juce::File home, hostOutput;
+    juce::ChildProcess windowManager, host;
+    juce::String window;
+};
+} // namespace
+
+TEST_F (EmbeddedEditor, ANameTypedIntoTheSaveDialogIsTheName)
+{
+    // Upper and lower case, spaces, and every shortcut letter (i a b c m p) in both cases.
+    const juce::String name ("Big Amp Crunch Mix Pi bass cimpa");
+    openSaveDialog();
+    type (name);
+    key ("Return");
+
+    pause (500);
+    EXPECT_TRUE (userPreset (name).existsAsFile())
+        << "saved: " << run ("ls '" + home.getFullPathName() + "/.config/kelVOX/TRUKO/Presets/User'");
+    EXPECT_TRUE (changesOf ("bypassOn").isEmpty()) << "typing 'b' into the field changed the bypass";
+    EXPECT_TRUE (changesOf ("trukoSwitch").isEmpty()) << "typing 'm' into the field changed the mode";
+}
+
+TEST_F (EmbeddedEditor, EscapeCancelsTheDialogAndReturnConfirmsOnlyWhatWasTyped)
+{
+    openSaveDialog();
+    type ("Never Saved");
+    key ("Escape");
+    EXPECT_FALSE (userPreset ("Never Saved").existsAsFile());
+
+    openSaveDialog();
+    type ("Kept");
+    key ("Return");
+    pause (500);
+    EXPECT_TRUE (userPreset ("Kept").existsAsFile());
+}
+
+TEST_F (EmbeddedEditor, ShortcutsWorkAfterAClickOnTheEditor)
+{
+    click (30, 470); // an empty part of the editor
+    key ("b");
+    const auto bypass = changesOf ("bypassOn");
+    ASSERT_FALSE (bypass.isEmpty()) << hostOutput.loadFileAsString().getLastCharacters (400);
+    EXPECT_EQ (bypass[bypass.size() - 1], "1.000");
+
+    key ("m");
+    const auto mode = changesOf ("trukoSwitch");
+    ASSERT_FALSE (mode.isEmpty());
+    EXPECT_EQ (mode[mode.size() - 1], "1.000");
+}
