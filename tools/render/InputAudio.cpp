@@ -44,7 +44,7 @@ bool categoryChunkReadsPastItsEnd (const juce::MemoryBlock& chunk)
     {
         if (end - i < 3)
             return true;
-        i += isTag (i) && isGenre (i) ? 118 : 50;
+        i += isTag (i) && isGenre (i) ? size_t (118) : size_t (50);
         if (i < end && bytes[i] == 0)
         {
             if (i + 52 < end && isTag (i + 50))        i += 50;
