@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the 64-bit Windows VST3 on Debian with MinGW-w64, into build-windows/:
 #   build-windows/Truko_artefacts/Release/VST3/TRUKO.vst3   (Contents/x86_64-win/TRUKO.vst3)
-#   build-windows/truko-render.exe, build-windows/truko-snapshot.exe and the test programs.
+#   build-windows/truko-render.exe, truko-snapshot.exe, truko-testhost.exe and the test programs.
 # Installs what it needs (only what is missing). libpng, libjpeg-turbo and FLAC are built once
 # for Windows from Debian's own source packages into build-windows/deps/prefix.
 #   --package   also writes dist/TRUKO-<version>-windows-x64.zip
@@ -13,7 +13,8 @@ package=0
 [ "${1:-}" = "--package" ] && package=1
 
 bash "$root/tools/setup.sh" > /dev/null
-packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev googletest zip unzip xvfb python3 python3-pil)
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev googletest zip unzip xvfb python3 python3-pil
+          openbox xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -72,7 +73,7 @@ fi
 # --- The product, the render tool and the tests, for Windows ------------------------------
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTRUKO_WINDOWS_DEPS="$prefix" \
       -DCMAKE_BUILD_TYPE=Release -DTRUKO_BUILD_STANDALONE=OFF > /dev/null
-cmake --build "$build" --target Truko_VST3 truko-render truko-snapshot truko_unit_tests truko_state_tests \
+cmake --build "$build" --target Truko_VST3 truko-render truko-snapshot truko-testhost truko_unit_tests truko_state_tests \
       truko_host_tests truko_render_tests truko_boundary_tests -j"$(nproc)"
 
 if [ "$package" = 1 ]; then

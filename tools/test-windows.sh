@@ -8,7 +8,9 @@
 #  - a state and a preset written on each platform read back on the other;
 #  - the VST3 in the release zip loads;
 #  - the editor's pictures on Windows (also at 150 % display scaling), with their pixel
-#    differences from the Linux ones.
+#    differences from the Linux ones;
+#  - a name typed into the editor embedded in a host window (truko-testhost.exe, openbox,
+#    real X input through Wine) is the name saved, and its letters fire no shortcut.
 # Wine runs in a prefix of its own inside build-windows (presets land in its %APPDATA%).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -118,6 +120,34 @@ echo "Editor pictures, Linux against Windows ($work/pictures-*):"
 /usr/bin/python3 "$root/tools/windows/compare_png.py" "$work/pictures-linux" "$work/pictures-windows" | sed 's/^/  /'
 [ $shots = 0 ] && [ -f "$work/pictures-windows-150/editor-default.png" ]
 report "the editor draws under Windows, at 100 % and 150 %" $?
+
+# --- Typing into the editor embedded in a host window ------------------------------------------
+rm -rf "$presets"
+openbox > /dev/null 2>&1 &
+openbox_pid=$!
+sleep 1
+"$wine" "$build/truko-testhost.exe" > "$work/testhost.log" 2>&1 &
+host_pid=$!
+window=""
+for i in $(seq 1 60); do
+  window="$(xdotool search --onlyvisible --name 'TRUKO test host' 2>/dev/null | head -n 1)"
+  [ -n "$window" ] && grep -q READY "$work/testhost.log" && break
+  sleep 0.5
+done
+typed_name="Big Amp Crunch Mix Pi bass cimpa"
+if [ -n "$window" ]; then
+  xdotool windowactivate --sync "$window" > /dev/null 2>&1; sleep 1.5
+  xdotool mousemove --window "$window" 256 32 click 1; sleep 0.8
+  xdotool mousemove --window "$window" 125 425 click 1; sleep 1
+  xdotool type --delay 40 "$typed_name"; sleep 0.3
+  xdotool key Return; sleep 1.5
+fi
+bypass_index="$(sed -n 's/^PARAMETER \([0-9]*\) bypassOn\r*$/\1/p' "$work/testhost.log")"
+typed_ok=0
+[ -f "$presets/TRUKO/Presets/User/$typed_name.kel" ] || { echo "saved: $(ls "$presets/TRUKO/Presets/User" 2>&1)"; typed_ok=1; }
+[ -n "$bypass_index" ] && grep -q "^CHANGE $bypass_index " "$work/testhost.log" && { echo "typing changed the bypass"; typed_ok=1; }
+kill "$host_pid" "$openbox_pid" 2> /dev/null
+report "a name typed into the embedded editor under Wine is the name saved, and fires no shortcut" $typed_ok
 
 /usr/lib/wine/wineserver64 -k 2> /dev/null || true
 echo

@@ -322,6 +322,32 @@ TEST_F (RenderToolTest, DamagedInputFilesGiveAOneLineReason)
     }
 }
 
+TEST_F (RenderToolTest, BrokenXmlMetadataIsSkippedAndTheAudioRenders)
+{
+    // JUCE's parser can read past the end of broken XML: such a metadata chunk is not given
+    // to it (the fuzzer found one that did), and the audio renders as usual.
+    for (const char* text : { "<FTrkn>\x02\x10\xf1", "<BWFXML><A>unclosed", "<?xml version=\"1.0\"?><a b=\"" })
+    {
+        WavBytes withMetadata;
+        const auto length = (int) std::strlen (text);
+        juce::MemoryOutputStream chunkBytes;
+        chunkBytes.write ("iXML", 4);
+        chunkBytes.writeInt (length);
+        chunkBytes.write (text, (size_t) length);
+        if ((length & 1) != 0)
+            chunkBytes.writeByte (0);
+        withMetadata.extraChunk = chunkBytes.getMemoryBlock();
+
+        const auto in = folder.getChildFile ("meta.wav"), out = folder.getChildFile ("out.wav");
+        const auto bytes = withMetadata.bytes();
+        ASSERT_TRUE (in.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto result = runRender ({ in.getFullPathName(), out.getFullPathName() });
+        EXPECT_EQ (result.exitCode, 0) << text << ": " << result.output;
+        EXPECT_EQ (readAll (out).getNumSamples(), 100) << text;
+        out.deleteFile();
+    }
+}
+
 TEST_F (RenderToolTest, AFileCutShortRendersWhatItHolds)
 {
     // The data chunk claims a gigabyte; the file holds 100 frames.

@@ -1,5 +1,7 @@
 #include "InputAudio.h"
 
+#include "state/SafeXml.h"
+
 namespace render
 {
 namespace
@@ -55,6 +57,35 @@ bool categoryChunkReadsPastItsEnd (const juce::MemoryBlock& chunk)
     return false;
 }
 
+// The file as JUCE's reader should see it: chunks listed by position are shown as "JUNK",
+// which the reader skips.
+class MaskedChunkStream : public juce::InputStream
+{
+public:
+    MaskedChunkStream (std::unique_ptr<juce::InputStream> s, std::vector<juce::int64> chunks)
+        : source (std::move (s)), masked (std::move (chunks)) {}
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+    int read (void* dest, int numBytes) override
+    {
+        const auto start = source->getPosition();
+        const auto got = source->read (dest, numBytes);
+        for (const auto chunk : masked)
+            for (juce::int64 k = 0; k < 4; ++k)
+                if (chunk + k >= start && chunk + k < start + got)
+                    static_cast<char*> (dest)[chunk + k - start] = "JUNK"[k];
+        return got;
+    }
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+    std::vector<juce::int64> masked;
+};
+
 ChunkLayout walkChunks (juce::InputStream& in, juce::int64 fileLength, bool bigEndian, bool isRf64, const char* dataChunk,
                         const char* formatName)
 {
@@ -93,6 +124,15 @@ ChunkLayout walkChunks (juce::InputStream& in, juce::int64 fileLength, bool bigE
         {
             in.setPosition (body + 8);
             rf64DataSize = in.readInt64();
+        }
+        else if (! bigEndian && (is (id, "iXML") || is (id, "axml")))
+        {
+            // JUCE parses these as XML, and its parser can read past the end of broken text.
+            juce::MemoryBlock text;
+            in.setPosition (body);
+            in.readIntoMemoryBlock (text, (ssize_t) declared);
+            if (truko::readXmlText (text.getData(), text.getSize()) == nullptr)
+                layout.unreadableXmlChunks.push_back (position);
         }
         else if (bigEndian && is (id, "cate"))
         {
@@ -161,6 +201,8 @@ std::optional<juce::String> openInputAudio (juce::AudioFormatManager& formats, s
     if (layout.error)
         return layout.error;
     stream->setPosition (0);
+    if (! layout.unreadableXmlChunks.empty())
+        stream = std::make_unique<MaskedChunkStream> (std::move (stream), layout.unreadableXmlChunks);
 
     out.reader.reset (formats.createReaderFor (std::move (stream)));
     if (out.reader == nullptr)

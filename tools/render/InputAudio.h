@@ -25,12 +25,16 @@ std::optional<juce::String> openInputAudio (juce::AudioFormatManager& formats, s
                                             InputAudio& out);
 
 // Chunk layout of a WAV (RIFF, RF64) or AIFF (FORM) stream: a reason when a chunk runs past
-// the end of the file, otherwise the bytes of sample data the file really holds (nothing for
-// other formats).
+// the end of the file (or holds counts JUCE's readers would trust), otherwise the bytes of
+// sample data the file really holds (nothing for other formats).
 struct ChunkLayout
 {
     std::optional<juce::String> error;
     std::optional<juce::int64> sampleDataBytes;
+
+    // Where chunks of XML metadata start ("iXML", "axml") whose text is not XML JUCE's parser
+    // can read safely: the reader is shown them as chunks to skip.
+    std::vector<juce::int64> unreadableXmlChunks;
 };
 
 ChunkLayout checkChunkLayout (juce::InputStream& stream);
