@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
+#include "presetui/KelDialog.h"
 
 namespace truko
 {
@@ -17,11 +18,14 @@ bool InfoKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*)
         if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
             return false;
 
-    // A key that reaches the editor while a dialog asks for text belongs to that text (the
-    // field had not got the focus yet): it goes there, and no shortcut fires.
+    // A key that reaches the editor while a dialog asks for text belongs to that dialog (its
+    // field had not got the focus yet): Escape and Return go to the dialog, anything else into
+    // the field where the caret was; no shortcut fires.
     if (auto* field = ed->getOpenTextField())
     {
-        field->grabKeyboardFocus();
+        ed->focusTextFieldKeepingSelection (*field);
+        if (auto* host = field->findParentComponentOfClass<KelDialog::EmbeddedDialogHost>(); host != nullptr && host->keyPressed (key))
+            return true;
         field->keyPressed (key);
         return true;
     }

@@ -352,12 +352,14 @@ void VantosTrukoAudioProcessorEditor::build()
     checkSlotKeysAtConstruction();
     updatePresetDisplay();
 
-    // 20.
+    // 20. (A press anywhere also means the keyboard should come here: see keepKeyboardFocusInside.)
     outsideClickListener = std::make_unique<KelVOXPanelOutsideClickListener> (
         *this, [safeThis] (const juce::MouseEvent& e)
         {
-            if (safeThis != nullptr)
-                safeThis->closeInfoPanelOnOutsideClick (e);
+            if (safeThis == nullptr)
+                return;
+            safeThis->keyboardWantedUntil = juce::Time::getMillisecondCounterHiRes() + 600.0;
+            safeThis->closeInfoPanelOnOutsideClick (e);
         });
     addMouseListener (outsideClickListener.get(), true);
 
@@ -625,49 +627,72 @@ void VantosTrukoAudioProcessorEditor::timerCallback()
     keepKeyboardFocusInside();
 }
 
-juce::TextEditor* VantosTrukoAudioProcessorEditor::getOpenTextField() const noexcept
+KelDialog::KelDialogTextEditor* VantosTrukoAudioProcessorEditor::getOpenTextField() const noexcept
 {
     auto* host = dynamic_cast<KelDialog::EmbeddedDialogHost*> (topDialog.getComponent());
     auto* field = host != nullptr ? host->getTextField() : nullptr;
     return field != nullptr && field->isShowing() ? field : nullptr;
 }
 
+void VantosTrukoAudioProcessorEditor::focusTextFieldKeepingSelection (KelDialog::KelDialogTextEditor& field)
+{
+    if (field.hasKeyboardFocus (false))
+        return;
+    const auto selection = field.getHighlightedRegion();
+    const auto caret = field.getCaretPosition();
+    const auto firstFocus = ! field.hasHadKeyboardFocus();
+    field.grabKeyboardFocus();
+    if (firstFocus || ! field.hasKeyboardFocus (false))
+        return;
+    if (selection.isEmpty())
+        field.setCaretPosition (caret);
+    else
+        field.setHighlightedRegion (selection);
+}
+
 void VantosTrukoAudioProcessorEditor::keepKeyboardFocusInside()
 {
     // Embedded in a host's window, the editor's window can hold the system's keyboard focus
     // while no component of ours has it (the focus a click or a dialog asked for arrived after
-    // the request), and the host can take the system focus back just after a dialog asked for
-    // it. Keys would go nowhere, or to the host. So: whenever the window has the focus, a
-    // component inside it does (an open text field, else the editor); and a text field that
-    // has just opened asks for the window's focus again for a moment, while the host settles.
+    // the request), and the host can take the system focus back just after a click or a dialog
+    // asked for it. Keys would go nowhere, or to the host. So: whenever the window has the
+    // focus, a component inside it does (an open text field unless its dialog has it, else the
+    // editor); and for a moment after a press on the editor or a text field opening, the window
+    // asks for the focus again while the host settles.
     auto* field = getOpenTextField();
     const auto now = juce::Time::getMillisecondCounterHiRes();
-    if (field != newestTextField.getComponent())
+    if (field != nullptr && field != newestTextField.getComponent())
     {
         newestTextField = field;
-        textFieldFocusUntil = now + 600.0;
+        keyboardWantedUntil = now + 600.0;
     }
 
-    auto* peer = getPeer();
-    if (peer == nullptr)
-        return;
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    auto* dialog = topDialog.getComponent();
+    const auto settled = field != nullptr ? (focused != nullptr && dialog != nullptr && dialog->isParentOf (focused))
+                                          : (focused != nullptr && (focused == this || isParentOf (focused)));
+    const auto wanted = now < keyboardWantedUntil;
+    auto* peer = getPeer();
+    if ((settled && ! wanted) || peer == nullptr)
+        return;
+
+    // Only now ask the window system (it costs a round trip).
     if (! peer->isFocused())
     {
-        if (field != nullptr && now < textFieldFocusUntil)
-            field->grabKeyboardFocus();
+        if (! wanted)
+            return;
+        if (field != nullptr)
+            focusTextFieldKeepingSelection (*field);
+        else
+            peer->grabFocus();
         return;
     }
+    if (settled)
+        return;
     if (field != nullptr)
-    {
-        if (focused != field)
-            field->grabKeyboardFocus();
-    }
-    else if (focused == nullptr || ! isParentOf (focused))
-    {
-        if (focused != this)
-            grabKeyboardFocus();
-    }
+        focusTextFieldKeepingSelection (*field);
+    else if (focused != this)
+        grabKeyboardFocus();
 }
 
 void VantosTrukoAudioProcessorEditor::takeSlotKeysFromProcessor()

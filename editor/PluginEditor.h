@@ -13,6 +13,10 @@
 #include "presetui/PresetBrowser.h"
 
 class VantosTrukoAudioProcessor;
+namespace KelDialog
+{
+class KelDialogTextEditor;
+}
 namespace truko
 {
 class PresetManager;
@@ -82,7 +86,10 @@ public:
     int getOpenDialogCount() const noexcept { return openDialogCount.load(); }
     juce::Component* getTopDialog() const noexcept { return topDialog.getComponent(); }
     // The field of the open dialog that asks for text, or null.
-    juce::TextEditor* getOpenTextField() const noexcept;
+    KelDialog::KelDialogTextEditor* getOpenTextField() const noexcept;
+    // Gives the field the keyboard focus. The first time its own rule applies (the proposed
+    // name is selected); later what was typed stays, with the caret or selection where it was.
+    void focusTextFieldKeepingSelection (KelDialog::KelDialogTextEditor& field);
     void openConfirmDialog (const juce::String& title, const juce::String& message, const juce::String& confirmText,
                             const juce::String& cancelText, std::function<void (int)> callback);
     void openPresetNameDialog (const juce::String& title, const juce::String& message, const juce::String& initialText,
@@ -179,7 +186,7 @@ private:
     std::vector<std::unique_ptr<juce::Component>> dialogHosts;
     juce::Component::SafePointer<juce::Component> topDialog;
     juce::Component::SafePointer<juce::TextEditor> newestTextField;
-    double textFieldFocusUntil = 0.0;
+    double keyboardWantedUntil = 0.0;
     std::atomic<int> openDialogCount { 0 };
     juce::Image ledImageData, toggleImageData, switchImageData;
 

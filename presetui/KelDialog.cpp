@@ -229,7 +229,7 @@ bool EmbeddedDialogHost::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-juce::TextEditor* EmbeddedDialogHost::getTextField() const noexcept
+KelDialogTextEditor* EmbeddedDialogHost::getTextField() const noexcept
 {
     auto* input = dynamic_cast<TextInputContent*> (content.get());
     return input != nullptr ? &input->textField : nullptr;

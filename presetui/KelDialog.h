@@ -74,6 +74,18 @@ public:
                 safeThis->onReturn();
         });
     }
+
+    // Whether the field has had the keyboard focus since it opened (its text selected then).
+    bool hasHadKeyboardFocus() const noexcept { return hadFocus; }
+
+    void focusGained (FocusChangeType cause) override
+    {
+        hadFocus = true;
+        juce::TextEditor::focusGained (cause);
+    }
+
+private:
+    bool hadFocus = false;
 };
 
 class TextInputContent : public KelModalContent
@@ -108,7 +120,7 @@ public:
     std::function<void (int)> onClose;
     KelModalContent* getContent() const noexcept { return content.get(); }
     // The field of a dialog that asks for text, or null.
-    juce::TextEditor* getTextField() const noexcept;
+    KelDialogTextEditor* getTextField() const noexcept;
     void closeWithResult (int result);
 
     bool keyPressed (const juce::KeyPress&) override;

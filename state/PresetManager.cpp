@@ -27,13 +27,16 @@ namespace
         return ext >= 0 ? key.substring (0, ext) : key;
     }
 
+    // Names Windows opens as devices, whatever follows the first dot (and spaces before it).
     bool isReservedDeviceName (const juce::String& name)
     {
-        const auto stem = name.upToFirstOccurrenceOf (".", false, false).toUpperCase();
-        if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+        const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+        if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
             return true;
-        return stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT"))
-               && stem.getLastCharacter() >= '1' && stem.getLastCharacter() <= '9';
+        if (stem.length() != 4 || ! (stem.startsWith ("COM") || stem.startsWith ("LPT")))
+            return false;
+        const auto digit = stem.getLastCharacter();
+        return (digit >= '1' && digit <= '9') || digit == 0xb9 || digit == 0xb2 || digit == 0xb3; // also ¹ ² ³
     }
 
     // Whether one "/"-separated part of a preset key names a file of its own in its folder.

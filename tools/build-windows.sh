@@ -39,9 +39,11 @@ if [ ! -f "$prefix/.complete" ]; then
   # that the system's own apt state is left alone.
   archive="$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)"
   archive="${archive:-http://deb.debian.org/debian}"
-  codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
-  printf 'Types: deb-src\nURIs: %s\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$archive" "$codename" "$codename" > "$deps/apt/sources/debian-src.sources"
+  codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-sid}")"
+  suites="$codename"
+  [ "$codename" = sid ] || suites="$suites $codename-updates" # a release has updates; unstable has none
+  printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$archive" "$suites" > "$deps/apt/sources/debian-src.sources"
   apt_private=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$deps/apt/sources"
                -o Dir::State::Lists="$deps/apt/lists" -o Dir::Cache="$deps/apt/cache")
   apt-get "${apt_private[@]}" -qq update 2> >(grep -v "RealFileExists" >&2)

@@ -23,7 +23,7 @@ if [ -z "${TRUKO_UNDER_XVFB:-}" ]; then
 fi
 
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
+wine="$(command -v /usr/lib/wine/wine64 wine64 wine | head -n 1)"
 winpath() { echo "Z:$1"; }
 work="$build/test-work"
 rm -rf "$work"
@@ -117,9 +117,11 @@ shots=$?
 shots=$((shots + $?))
 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f > /dev/null 2>&1
 echo "Editor pictures, Linux against Windows ($work/pictures-*):"
-/usr/bin/python3 "$root/tools/windows/compare_png.py" "$work/pictures-linux" "$work/pictures-windows" | sed 's/^/  /'
-[ $shots = 0 ] && [ -f "$work/pictures-windows-150/editor-default.png" ]
-report "the editor draws under Windows, at 100 % and 150 %" $?
+/usr/bin/python3 "$root/tools/windows/compare_png.py" "$work/pictures-linux" "$work/pictures-windows" 0.5 > "$work/pictures.txt"
+pictures=$?
+sed 's/^/  /' "$work/pictures.txt"
+[ $shots = 0 ] && [ $pictures = 0 ] && [ -f "$work/pictures-windows-150/editor-default.png" ]
+report "the editor draws under Windows as on Linux (text included), at 100 % and 150 %" $?
 
 # --- Typing into the editor embedded in a host window ------------------------------------------
 rm -rf "$presets"
@@ -142,14 +144,17 @@ if [ -n "$window" ]; then
   xdotool type --delay 40 "$typed_name"; sleep 0.3
   xdotool key Return; sleep 1.5
 fi
-bypass_index="$(sed -n 's/^PARAMETER \([0-9]*\) bypassOn\r*$/\1/p' "$work/testhost.log")"
 typed_ok=0
 [ -f "$presets/TRUKO/Presets/User/$typed_name.kel" ] || { echo "saved: $(ls "$presets/TRUKO/Presets/User" 2>&1)"; typed_ok=1; }
-[ -n "$bypass_index" ] && grep -q "^CHANGE $bypass_index " "$work/testhost.log" && { echo "typing changed the bypass"; typed_ok=1; }
+for id in bypassOn trukoSwitch; do
+  index="$(sed -n "s/^PARAMETER \([0-9]*\) $id\r*\$/\1/p" "$work/testhost.log")"
+  [ -n "$index" ] || { echo "the host listed no $id"; typed_ok=1; continue; }
+  grep -q "^CHANGE $index " "$work/testhost.log" && { echo "typing changed $id"; typed_ok=1; }
+done
 kill "$host_pid" "$openbox_pid" 2> /dev/null
 report "a name typed into the embedded editor under Wine is the name saved, and fires no shortcut" $typed_ok
 
-/usr/lib/wine/wineserver64 -k 2> /dev/null || true
+wineserver -k 2> /dev/null || true
 echo
 echo "Windows tests: ${passed} passed, ${#failed[@]} failed"
 for f in "${failed[@]}"; do echo "  failed: $f"; done

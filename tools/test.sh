@@ -10,10 +10,15 @@ bash "$root/tools/setup.sh"
 bash "$root/tools/build.sh"
 bash "$root/tools/sanitizers.sh"
 
-# The Windows VST3, cross-built here and tested under Wine beside the Linux build.
+# The Windows VST3, cross-built here and tested under Wine beside the Linux build. A Windows
+# failure does not keep the Linux suite from running; both count.
 bash "$root/tools/build-windows.sh" --package
-bash "$root/tools/test-windows.sh"
+windows=0
+bash "$root/tools/test-windows.sh" || windows=$?
 
 # GUI tests need a display: run the suite under a virtual X server.
 cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" --timeout 900
+linux=0
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" --timeout 900 || linux=$?
+[ "$windows" = 0 ] || echo "The Windows tests failed (see above)."
+[ "$linux" = 0 ] && [ "$windows" = 0 ]

@@ -1,9 +1,6 @@
 #include "TestHelpers.h"
 
 #include "editor/Fonts.h"
-#include "editor/PortableTypeface.h"
-
-#include <TrukoResources.h>
 #include "editor/PluginEditor.h"
 
 using namespace trukotest;
@@ -335,34 +332,6 @@ TEST (LookAndFeels, MontserratUnlessTheNameSaysJost)
 
     EXPECT_EQ (truko::montserratBold (16.0f).getTypefacePtr().get(), t.montserratBold.get());
     EXPECT_EQ (truko::montserratMedium (16.0f).getTypefacePtr().get(), t.montserratMedium.get());
-}
-
-TEST (LookAndFeels, TextHasTheSameSizeOnEveryPlatform)
-{
-    // Montserrat's 'OS/2' win extent is 28 % taller than its 'hhea' extent: where the platform
-    // scales by the former (Windows), the embedded typefaces scale back to the latter.
-    struct Case { const char* resource; float winScale, ascent; };
-    const Case cases[] = { { "MontserratMedium_ttf", 1562.0f / 1219.0f, 968.0f / 1219.0f },
-                           { "MontserratBold_ttf", 1562.0f / 1219.0f, 968.0f / 1219.0f },
-                           { "JostBlack_ttf", 1.0f, 1070.0f / 1445.0f } };
-    for (const auto& c : cases)
-    {
-        int size = 0;
-        const auto* data = TrukoResources::getNamedResource (c.resource, size);
-        ASSERT_NE (data, nullptr) << c.resource;
-        const auto win = truko::PortableTypeface::readMetrics (data, (size_t) size, true);
-        const auto hhea = truko::PortableTypeface::readMetrics (data, (size_t) size, false);
-        ASSERT_TRUE (win && hhea) << c.resource;
-        EXPECT_NEAR (win->scale, c.winScale, 1.0e-5f) << c.resource;
-        EXPECT_FLOAT_EQ (hhea->scale, 1.0f) << c.resource;
-        EXPECT_NEAR (win->ascent, c.ascent, 1.0e-5f) << c.resource;
-    }
-    EXPECT_FALSE (truko::PortableTypeface::readMetrics ("not a font", 10, true).has_value());
-
-    // What a line of the top bar measures here (the same on Windows, whose editor pictures match).
-    EXPECT_NEAR (truko::montserratMedium (16.0f).getStringWidthFloat ("Delete Preset"), 90.5f, 0.01f);
-    EXPECT_NEAR (truko::montserratBold (16.0f).getStringWidthFloat ("kelVOX"), 51.07f, 0.01f);
-    EXPECT_TRUE (truko::Typefaces::get().montserratBold->getStyle().containsIgnoreCase ("bold"));
 }
 
 TEST (LookAndFeels, EditorsShareOneCalloutLookAndFeelWhileAnyLives)

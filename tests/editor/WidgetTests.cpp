@@ -224,6 +224,39 @@ TEST_F (OnScreenEditor, MessageWithoutCancelShowsOneCentredButton)
     EXPECT_EQ (editor->getOpenDialogCount(), 0);
 }
 
+TEST_F (OnScreenEditor, KeysThatReachTheEditorWhileANameIsAskedForGoToTheName)
+{
+    // Embedded in a host, the focus the field asked for can arrive late, and keys reach the
+    // editor instead: they belong to the dialog, never to a shortcut.
+    std::vector<std::pair<int, juce::String>> results;
+    editor->openPresetNameDialog ("Save Preset", "Enter a name for the new preset", "My Preset",
+                                  [&] (int r, const juce::String& t) { results.emplace_back (r, t); });
+    ui.settle();
+    auto* field = editor->getOpenTextField();
+    ASSERT_NE (field, nullptr);
+
+    // The proposed name is still selected: the first key replaces it.
+    editor->grabKeyboardFocus();
+    ASSERT_FALSE (field->hasKeyboardFocus (false));
+    ui.typeText ("b");
+    EXPECT_EQ (field->getText(), "b");
+
+    // Later: typed text stays, the caret where it was; "c" copies no slot, "b" bypasses nothing.
+    ui.typeText ("as");
+    editor->grabKeyboardFocus();
+    ui.typeText ("cb");
+    EXPECT_EQ (field->getText(), "bascb");
+    EXPECT_FLOAT_EQ (getPlain (processor, "bypassOn"), 0.0f);
+
+    // Escape goes to the dialog.
+    editor->grabKeyboardFocus();
+    ui.key (juce::KeyPress (juce::KeyPress::escapeKey));
+    pumpMessages (30);
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_EQ (results[0].first, 0);
+    EXPECT_EQ (editor->getOpenDialogCount(), 0);
+}
+
 TEST_F (OnScreenEditor, PresetNameDialogSelectsTypesAndConfirmsWithReturn)
 {
     std::vector<std::pair<int, juce::String>> results;

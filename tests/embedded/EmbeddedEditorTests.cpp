@@ -30,8 +30,11 @@ class EmbeddedEditor : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (run ("command -v xdotool openbox").isEmpty())
-            GTEST_SKIP() << "xdotool and openbox are needed";
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "no X display";
+        for (auto* tool : { "xdotool", "openbox" })
+            if (run (juce::String ("command -v ") + tool).isEmpty())
+                GTEST_SKIP() << tool << " is needed";
 
         home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("truko-embedded", "", false);
         home.createDirectory();
@@ -46,8 +49,9 @@ protected:
             pause (100);
         ASSERT_TRUE (hostOutput.loadFileAsString().contains ("READY")) << hostOutput.loadFileAsString();
 
-        window = run ("xdotool search --sync --onlyvisible --name 'TRUKO test host' | head -n 1");
-        ASSERT_TRUE (window.isNotEmpty());
+        for (int i = 0; i < 100 && window.isEmpty(); ++i, pause (100))
+            window = run ("xdotool search --onlyvisible --name 'TRUKO test host' | head -n 1");
+        ASSERT_TRUE (window.isNotEmpty()) << "the host's window did not show";
         run ("xdotool windowactivate --sync " + window);
         // The plug-in's own window is embedded into the host's after the host's one shows.
         pause (1500);

@@ -143,7 +143,7 @@ TEST_F (PresetLibrary, KeysAndFiles)
 
     // Names Windows reads as something else: devices, and trailing dots and spaces it drops
     // (".. " climbs like ".."). Elsewhere they are plain names inside the preset folder.
-    for (const char* key : { "User/CON", "User/nul.txt", "User/COM1", "User/lpt9.kel", "User/.. /.. /outside",
+    for (const char* key : { "User/CON", "User/nul.txt", "User/COM1", "User/lpt9.kel", "User/CON .x", "User/conout$", "User/.. /.. /outside",
                              "User/... /outside", "User/Mine.", "User/Mine /x", "User/a*b", "User/a?b", "User/a|b" })
     {
         const auto file = pm.keyToFile (key);
@@ -250,10 +250,13 @@ TEST (SanitisePresetName, Table)
         { "  My: Kick? Sound  ", "My Kick Sound" }, { "Snare...", "Snare" }, { "con", "" }, { "Com1.kel", "" },
         { "COM0", "COM0" }, { "LPT10", "LPT10" }, { "lpt9.txt", "" }, { "Word\tWord", "Word Word" },
         { "a/b\\c|d", "a b c d" }, { "Name.KEL", "Name" }, { ". .", "" }, { "..", "" }, { "   ", "" },
-        { "<>:*?\"|", "" }, { "nul.kel", "" },
+        { "<>:*?\"|", "" }, { "nul.kel", "" }, { "CON .txt", "" }, { "conin$", "" },
+        { "Console", "Console" }, { "COM10", "COM10" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (truko::sanitisePresetName (c.in), juce::String (c.out)) << "'" << c.in << "'";
+
+    EXPECT_EQ (truko::sanitisePresetName (juce::String::fromUTF8 ("LPT\xc2\xb9")), "") << "superscript digits name devices too";
 
     const juce::String seventy = juce::String::repeatedString ("abcdefghij", 7);
     EXPECT_EQ (truko::sanitisePresetName (seventy), seventy.substring (0, 64));
