@@ -108,8 +108,10 @@ else
 fi
 
 # --- The editor on Windows -------------------------------------------------------------------
-mkdir -p "$work/pictures-linux" "$work/pictures-windows" "$work/pictures-windows-150"
-"$linux_build/truko-snapshot" "$work/pictures-linux" > /dev/null 2>&1
+# Both start with no user presets (the browser lists them): the Linux one in a home of its own.
+mkdir -p "$work/pictures-linux" "$work/pictures-windows" "$work/pictures-windows-150" "$work/linux-home"
+rm -rf "$presets"
+HOME="$work/linux-home" XDG_CONFIG_HOME="$work/linux-home/.config" "$linux_build/truko-snapshot" "$work/pictures-linux" > /dev/null 2>&1
 "$wine" "$build/truko-snapshot.exe" "$(winpath "$work/pictures-windows")" > "$work/snapshot.log" 2>&1
 shots=$?
 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f > /dev/null 2>&1
