@@ -294,14 +294,18 @@ TEST_F (RenderToolTest, DamagedInputFilesGiveAOneLineReason)
     // An AIFF file whose category chunk stops a byte into a tag (JUCE reads three): also found
     // by fuzzing.
     const auto corpus = juce::File (TRUKO_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/audio_file");
-    juce::MemoryBlock manyComments, categoryCutShort;
+    juce::MemoryBlock manyComments, categoryCutShort, listWithoutPad;
     corpus.getChildFile ("aiff-comment-count.aif").loadFileAsData (manyComments);
     corpus.getChildFile ("aiff-category-cut-short.aif").loadFileAsData (categoryCutShort);
+    // A WAV file ending in an odd-length list without its pad byte: JUCE's reader would wait
+    // for ever at the end of the file (found by fuzzing).
+    corpus.getChildFile ("wav-list-without-pad.wav").loadFileAsData (listWithoutPad);
 
     struct Case { const char* name; juce::MemoryBlock bytes; const char* message; };
     const Case cases[] = {
         { "comments.aif", manyComments, "its 'COMT' chunk counts more entries than it holds" },
         { "category.aif", categoryCutShort, "its 'cate' chunk is cut short" },
+        { "list.wav", listWithoutPad, "its 'LIST' chunk runs past the end of the file" },
         { "sampler.wav", hugeSampler.bytes(), "its 'smpl' chunk runs past the end of the file" },
         { "six.wav", sixChannels.bytes(), "it has 6 channels; TRUKO takes mono or stereo" },
         { "norate.wav", noRate.bytes(), "cannot read input file" },

@@ -125,6 +125,13 @@ ChunkLayout walkChunks (juce::InputStream& in, juce::int64 fileLength, bool bigE
             in.setPosition (body + 8);
             rf64DataSize = in.readInt64();
         }
+        else if (! bigEndian && is (id, "LIST") && declared + (declared & 1) > available)
+        {
+            // JUCE walks a list up to its padded end, and waits for ever at the end of the file
+            // when the pad byte is missing.
+            layout.error = "damaged WAV file: its 'LIST' chunk runs past the end of the file";
+            return layout;
+        }
         else if (! bigEndian && (is (id, "iXML") || is (id, "axml")))
         {
             // JUCE parses these as XML, and its parser can read past the end of broken text.
