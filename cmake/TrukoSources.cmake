@@ -15,6 +15,7 @@ set(TRUKO_PRODUCT_SOURCES
     editor/LookAndFeels.cpp
     editor/Controls.cpp
     editor/Meters.cpp
+    editor/MessageThreadHold.cpp
     editor/MsDelayForPhaseControl.cpp
     editor/InfoKeyListener.cpp
     presetui/BarButton.cpp

@@ -312,13 +312,7 @@ void VantosTrukoAudioProcessorEditor::build()
         trackedParameterIds.emplace_back (trackedIds[i]);
         trackedParameterIndex[trackedIds[i]] = i;
     }
-    for (int s = 0; s < 2; ++s)
-    {
-        slotBaselineValid[s] = slotDirty[s] = false;
-        slotBaseline[s].fill (0);
-    }
-    refreshSlotMirror (currentSlot);
-    slotBaselineValid[1 - currentSlot] = false;
+    presetListChanged = true;
     for (auto& id : trackedParameterIds)
         if (apvts.getParameter (id) != nullptr)
             apvts.addParameterListener (id, this);
@@ -392,7 +386,8 @@ VantosTrukoAudioProcessorEditor::~VantosTrukoAudioProcessorEditor()
 void VantosTrukoAudioProcessorEditor::tearDown()
 {
     isClosing = true;
-    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    // Off the message thread, the message manager's lock makes taking components down safe.
+    const auto onMessageThread = holdMessageThread();
 
     if (onMessageThread)
         removeMouseListener (outsideClickListener.get());
@@ -425,7 +420,7 @@ void VantosTrukoAudioProcessorEditor::tearDown()
     }
     else
     {
-        // Off the message thread nothing may touch a component: only drop what we own.
+        // Without the message thread nothing may touch a component: only drop what we own.
         presetCallout = nullptr;
         stateMenuCallout = nullptr;
         dialogHosts.clear();
@@ -603,8 +598,6 @@ void VantosTrukoAudioProcessorEditor::timerCallback()
     if (presetNamesChanged.exchange (false))
     {
         takeSlotKeysFromProcessor();
-        for (int s = 0; s < 2; ++s)
-            slotDirty[s] = processorRef.getSlots().getDirtyMask (s) != 0;
         updateChannelModeButton();
         updatePresetDisplay();
         changed = true;
@@ -719,7 +712,6 @@ void VantosTrukoAudioProcessorEditor::syncFromProcessor()
         loadPresetList();
     validateSlotKey (0);
     validateSlotKey (1);
-    refreshSlotMirror (currentSlot);
     updateLimiterButton();
     updateFilterAndPhaseButtons();
     updateChannelModeButton();
@@ -882,7 +874,7 @@ void VantosTrukoAudioProcessorEditor::flashOverlayOver (juce::Component& button,
 
 bool VantosTrukoAudioProcessorEditor::runsOnMessageThread (void (VantosTrukoAudioProcessorEditor::*operation)())
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (truko::mayTouchComponents())
         return true;
     if (! isClosing)
     {

@@ -7,10 +7,12 @@
 #include "editor/Controls.h"
 #include "editor/LookAndFeels.h"
 #include "editor/Meters.h"
+#include "editor/MessageThreadHold.h"
 #include "editor/MsDelayForPhaseControl.h"
 #include "presetui/BarButton.h"
 #include "presetui/DialogLayer.h"
 #include "presetui/PresetBrowser.h"
+#include "state/PresetManager.h"
 
 class VantosTrukoAudioProcessor;
 namespace KelDialog
@@ -26,7 +28,8 @@ class InfoKeyListener;
 // The plug-in window: a fixed 512 × 528 picture of the pedal with live controls on top.
 // Parameter-bound controls use the framework's attachments; everything else is pulled from
 // the processor by one 16 ms timer.
-class VantosTrukoAudioProcessorEditor : public juce::AudioProcessorEditor,
+class VantosTrukoAudioProcessorEditor : private truko::MessageThreadHold, // first: released last
+                                        public juce::AudioProcessorEditor,
                                         public juce::Button::Listener,
                                         public juce::ChangeListener,
                                         public juce::AudioProcessorValueTreeState::Listener,
@@ -124,7 +127,6 @@ public:
     void copyActiveSlot();
     void showStateMenu (int slot, juce::Component& button);
     void closeStateMenu();
-    void refreshSlotMirror (int slot);
     void validateSlotKey (int slot);
     void syncSlotMirror (int slot);
     void flashSlotButton (int slot);
@@ -133,7 +135,7 @@ public:
     juce::CallOutBox* getStateMenuCallout() const noexcept { return stateMenuCallout.getComponent(); }
     int getCurrentSlot() const noexcept { return currentSlot.load(); }
     const juce::String& getSlotPresetKey (int slot) const noexcept { return slotPresetKey[slot < 1 ? 0 : 1]; }
-    bool isSlotDirty (int slot) const noexcept { return slotDirty[slot < 1 ? 0 : 1]; }
+    bool isSlotDirty (int slot) const noexcept;
 
     VantosTrukoAudioProcessor& getProcessor() noexcept { return processorRef; }
 
@@ -152,12 +154,11 @@ private:
     void placePresetCallout();
     void setButtonColours (truko::BarButton& b, juce::uint32 fill, juce::uint32 text, bool accentOutline);
     void flashOverlayOver (juce::Component& button, juce::Colour colour, float peak, int repeats);
-    void copySlotTrackingFromProcessor (int slot);
     void build();
     void tearDown();
     void keepKeyboardFocusInside();
     void releaseAttachments();
-    juce::String fallbackPresetKey() const;
+    juce::String resolvedPresetKey (const juce::String& key) const;
     void showSaveResult (int code);
     // True on the message thread; elsewhere posts the operation there (unless closing).
     bool runsOnMessageThread (void (VantosTrukoAudioProcessorEditor::*operation)());
@@ -167,10 +168,7 @@ private:
 
     std::atomic<int> currentSlot { 0 };
     int lastStateVersion = -1;
-    juce::String slotPresetKey[2] { "Factory/Default", "Factory/Default" };
-    bool slotDirty[2] { false, false };
-    std::array<juce::uint32, numTrackedParameters> slotBaseline[2] {};
-    bool slotBaselineValid[2] { false, false };
+    juce::String slotPresetKey[2] { truko::defaultPresetKey, truko::defaultPresetKey };
     std::vector<juce::String> trackedParameterIds;
     std::unordered_map<juce::String, int> trackedParameterIndex;
     VantosTrukoAudioProcessor& processorRef;

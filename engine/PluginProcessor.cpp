@@ -43,7 +43,7 @@ VantosTrukoAudioProcessor::VantosTrukoAudioProcessor()
         {
             slots.markSlotLoaded (slots.activeSlot(), key);
             ++stateVersion;
-            notifyStateChanged (1 | 4);
+            notifyStateChanged (truko::StateChange::slot | truko::StateChange::dirty);
             requestTimerRefresh();
         });
 
@@ -150,12 +150,12 @@ void VantosTrukoAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer)
             truko::zeroNonFinite (buffer, numChannels, numSamples);
             const auto inputValue = inputMeterValue (buffer, numChannels, numSamples); // finite now
 
-            // While a state is being applied the audio passes untouched; the meters still move.
+            // While a state replaces the live parameters their values are half old, half new:
+            // this block keeps the targets of the previous one, and every stage ramps on from
+            // there once the new state is whole.
             if (! applyingState.load (std::memory_order_acquire))
-            {
                 chain.setTargets (truko::readChainParameters (rawValues), numChannels, effectiveSampleRate());
-                chain.process (buffer, numChannels, numSamples);
-            }
+            chain.process (buffer, numChannels, numSamples);
 
             updateMeters (inputValue, buffer, numChannels, numSamples);
         }

@@ -33,9 +33,7 @@ void VantosTrukoAudioProcessorEditor::loadPresetList()
     if (presetLibrary == nullptr)
         return;
     presetList.clear();
-    auto root = presetLibrary->getPresetRoot();
-    if (! root.isDirectory())
-        root = presetLibrary->keyToFile ("Default").getParentDirectory();
+    const auto& root = presetLibrary->getPresetRoot();
     if (root.isDirectory())
         for (auto& key : listPresetKeys (root)) // already in natural order, ignoring case
             presetList.push_back ({ key, key });
@@ -44,59 +42,23 @@ void VantosTrukoAudioProcessorEditor::loadPresetList()
 
 bool VantosTrukoAudioProcessorEditor::presetKeyExists (const juce::String& key) const
 {
-    return presetLibrary != nullptr && key.isNotEmpty() && presetLibrary->keyToFile (key).existsAsFile();
+    return presetLibrary != nullptr && presetLibrary->presetExists (key);
 }
 
-juce::String VantosTrukoAudioProcessorEditor::fallbackPresetKey() const
+juce::String VantosTrukoAudioProcessorEditor::resolvedPresetKey (const juce::String& key) const
 {
-    for (auto* candidate : { "Factory/Default", "Default" })
-        if (presetKeyExists (candidate))
-            return candidate;
-    return presetList.empty() ? juce::String ("Default") : presetList.front().key;
+    return presetLibrary != nullptr ? presetLibrary->resolvePresetKey (key) : juce::String ("Default");
 }
 
 juce::String VantosTrukoAudioProcessorEditor::defaultPresetKey()
 {
-    if (! presetListLoaded)
-        loadPresetList();
-    for (auto* candidate : { "Factory/Default", "Default" })
-        if (presetKeyExists (candidate))
-            return candidate;
-    for (auto& entry : presetList)
-        if (presetKeyExists (entry.key))
-            return entry.key;
-    return "Default";
+    return resolvedPresetKey ({});
 }
 
 void VantosTrukoAudioProcessorEditor::checkSlotKeysAtConstruction()
 {
-    juce::String fallback = "Default";
-    if (! presetList.empty())
-    {
-        auto find = [this] (auto&& predicate) -> const PresetListEntry*
-        {
-            for (auto& e : presetList)
-                if (predicate (e.key))
-                    return &e;
-            return nullptr;
-        };
-        const PresetListEntry* pick = find ([] (const juce::String& k) { return k.equalsIgnoreCase ("Factory/Default"); });
-        if (pick == nullptr) pick = find ([] (const juce::String& k) { return k.equalsIgnoreCase ("Default"); });
-        if (pick == nullptr) pick = find ([] (const juce::String& k) { return k.startsWithIgnoreCase ("Factory/"); });
-        if (pick == nullptr) pick = &presetList.front();
-        fallback = pick->key;
-    }
     for (int s = 0; s < 2; ++s)
-    {
-        auto key = slotPresetKey[s].trim();
-        if (key.isEmpty() || key.equalsIgnoreCase ("Default"))
-            key = fallback;
-        if (presetLibrary != nullptr && ! presetKeyExists (key))
-            key = fallbackPresetKey();
-        if (key.trim().isEmpty())
-            key = "Default";
-        slotPresetKey[s] = key;
-    }
+        slotPresetKey[s] = resolvedPresetKey (slotPresetKey[s]);
 }
 
 //==============================================================================
@@ -105,23 +67,14 @@ void VantosTrukoAudioProcessorEditor::updatePresetDisplay()
     if (! presetListLoaded)
         loadPresetList();
     const auto slot = currentSlot.load();
-    auto key = slotPresetKey[slot];
-    if (! presetList.empty())
-    {
-        if (key.isEmpty() || ! presetKeyExists (key))
-            key = defaultPresetKey();
-    }
-    else
-    {
-        key = "Default";
-    }
+    const auto key = resolvedPresetKey (slotPresetKey[slot]);
     slotPresetKey[slot] = key;
 
     const auto split = splitPresetKey (key);
     auto name = split.ok ? split.name : key;
     if (name.isEmpty())
         name = "Default";
-    const auto dirty = slotDirty[slot];
+    const auto dirty = isSlotDirty (slot);
     presetButton.getProperties().set ("presetName", name);
     presetButton.getProperties().set ("presetDirty", dirty);
     presetButton.setButtonText (" " + name + " " + (dirty ? "*" : ""));
@@ -234,38 +187,20 @@ void VantosTrukoAudioProcessorEditor::loadPresetFromKey (const juce::String& req
 {
     if (presetLibrary == nullptr)
         return;
-    auto key = requestedKey.trim();
-    if (key.isEmpty())
-        key = defaultPresetKey();
-    if (! presetKeyExists (key))
-    {
-        if (key != "Factory/Default" && presetKeyExists ("Factory/Default"))
-            key = "Factory/Default";
-        else if (key != "Default" && presetKeyExists ("Default"))
-            key = "Default";
-    }
+    const auto key = resolvedPresetKey (requestedKey);
     const auto slot = currentSlot.load();
     if (! presetKeyExists (key))
     {
-        slotPresetKey[slot] = "Default";
-        slotDirty[slot] = false;
+        slotPresetKey[slot] = key;
         updatePresetDisplay();
         return;
     }
     const auto file = presetLibrary->keyToFile (key);
 
     closePresetBrowser();
-    auto* bypass = processorRef.parameters.getParameter (ParamIDs::bypassOn);
-    const auto bypassWasOn = bypass != nullptr && bypass->getValue() > 0.5f;
-
     slotPresetKey[slot] = key;
     processorRef.getSlots().setSlotPresetPath (slot, key);
     presetLibrary->loadPresetFile (file);
-
-    // Loading a preset never changes the bypass.
-    const auto wanted = bypassWasOn ? 1.0f : 0.0f;
-    if (bypass != nullptr && bypass->getValue() != wanted)
-        bypass->setValueNotifyingHost (wanted);
 
     updateLimiterButton();
     updateFilterAndPhaseButtons();
@@ -279,7 +214,6 @@ void VantosTrukoAudioProcessorEditor::loadPresetFromKey (const juce::String& req
     presetFlashOverlay.toFront (false);
     presetButton.setHoverTarget (0.0f);
 
-    refreshSlotMirror (slot);
     updatePresetDisplay();
     refreshZOrder();
 }
@@ -404,5 +338,5 @@ void VantosTrukoAudioProcessorEditor::onDeleteConfirmed (int result)
     const auto key = slotPresetKey[currentSlot.load()];
     presetLibrary->deletePresetFile (key);   // refuses anything outside the user presets
     loadPresetList();
-    loadPresetFromKey (fallbackPresetKey());
+    loadPresetFromKey (defaultPresetKey());
 }

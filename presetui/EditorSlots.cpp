@@ -9,19 +9,6 @@ namespace
 {
 constexpr int menuFadeMs = 150;
 
-juce::uint32 floatBits (float v) noexcept
-{
-    juce::uint32 bits;
-    std::memcpy (&bits, &v, sizeof (bits));
-    return bits;
-}
-
-float bitsFloat (juce::uint32 bits) noexcept
-{
-    float v;
-    std::memcpy (&v, &bits, sizeof (v));
-    return v;
-}
 } // namespace
 
 void VantosTrukoAudioProcessorEditor::switchToSlot (int slot)
@@ -34,7 +21,7 @@ void VantosTrukoAudioProcessorEditor::switchToSlot (int slot)
     slotAButton.setSelected (s == 0);
     slotBButton.setSelected (s == 1);
     currentSlot = s;
-    refreshSlotMirror (s);
+    presetListChanged = true;
     processorRef.getSlots().setSlotPresetPath (s, slotPresetKey[s]);
     updatePresetDisplay();
 }
@@ -62,32 +49,15 @@ void VantosTrukoAudioProcessorEditor::copyActiveSlot()
     }
 }
 
-void VantosTrukoAudioProcessorEditor::refreshSlotMirror (int s)
+bool VantosTrukoAudioProcessorEditor::isSlotDirty (int s) const noexcept
 {
-    if (s < 0 || s > 1)
-        return;
-    slotBaselineValid[s] = false;
-    processorRef.getSlots().captureBaseline (s);
-    copySlotTrackingFromProcessor (s);
-    presetListChanged = true;
-}
-
-void VantosTrukoAudioProcessorEditor::copySlotTrackingFromProcessor (int s)
-{
-    auto& slots = processorRef.getSlots();
-    const auto baseline = slots.getSlotBaseline (s);
-    for (size_t i = 0; i < (size_t) numTrackedParameters; ++i)
-        slotBaseline[s][i] = i < baseline.size() ? floatBits (baseline[i]) : 0;
-    slotDirty[s] = slots.getDirtyMask (s) != 0;
-    slotBaselineValid[s] = slots.isBaselineValid (s);
+    return processorRef.getSlots().isSlotDirty (s);
 }
 
 void VantosTrukoAudioProcessorEditor::validateSlotKey (int s)
 {
     s = truko::SlotStore::clampSlot (s);
-    auto key = slotPresetKey[s].trim();
-    if (key.isEmpty() || ! presetKeyExists (key))
-        key = defaultPresetKey();
+    const auto key = resolvedPresetKey (slotPresetKey[s]);
     slotPresetKey[s] = key;
     processorRef.getSlots().setSlotPresetPath (s, key);
 }
@@ -97,8 +67,7 @@ void VantosTrukoAudioProcessorEditor::syncSlotMirror (int s)
     if (s < 0 || s > 1)
         return;
     const auto key = processorRef.getSlots().getSlotPresetPath (s).trim();
-    slotPresetKey[s] = key.isEmpty() ? juce::String ("Factory/Default") : key;
-    copySlotTrackingFromProcessor (s);
+    slotPresetKey[s] = resolvedPresetKey (key);
     updatePresetDisplay();
     repaint();
 }
@@ -112,20 +81,7 @@ void VantosTrukoAudioProcessorEditor::flashSlotButton (int s)
 
 bool VantosTrukoAudioProcessorEditor::copyStateToClipboard (int s)
 {
-    s = truko::SlotStore::clampSlot (s);
-    juce::MemoryBlock block;
-    if (! processorRef.getSlots().getSlotState (s, block))
-        return false;
-    truko::StateClipboard::Content content;
-    content.snapshot = block;
-    const auto key = slotPresetKey[s].trim();
-    content.presetKey = key.isEmpty() ? juce::String ("Factory/Default") : key;
-    content.dirty = slotDirty[s];
-    content.baselineValid = slotBaselineValid[s];
-    for (auto bits : slotBaseline[s])
-        content.baseline.push_back (bitsFloat (bits));
-    truko::StateClipboard::instance().store (std::move (content));
-    return true;
+    return truko::copySlotToClipboard (processorRef.getSlots(), s);
 }
 
 bool VantosTrukoAudioProcessorEditor::pasteStateFromClipboard (int s)

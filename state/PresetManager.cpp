@@ -200,6 +200,31 @@ juce::String PresetManager::fileToKey (const juce::File& file) const
     return key;
 }
 
+bool PresetManager::presetExists (const juce::String& key) const
+{
+    return key.trim().isNotEmpty() && keyToFile (key.trim()).existsAsFile();
+}
+
+juce::String PresetManager::resolvePresetKey (const juce::String& key) const
+{
+    const auto wanted = key.trim();
+    if (! wanted.equalsIgnoreCase ("Default") && presetExists (wanted))
+        return wanted;
+
+    for (auto* candidate : { defaultPresetKey, "Default" })
+        if (presetExists (candidate))
+            return candidate;
+
+    const auto keys = listPresetKeys (presetRoot);
+    for (const auto& k : keys)
+        if (isFactoryKey (k) && presetExists (k))
+            return k;
+    for (const auto& k : keys)
+        if (presetExists (k))
+            return k;
+    return "Default";
+}
+
 void PresetManager::loadPresetFile (const juce::File& file)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
@@ -217,7 +242,11 @@ void PresetManager::loadPresetFile (const juce::File& file)
         return;
 
     tree.removeProperty ("isStateA", nullptr);
-    prepareForReplace (tree, parameters.copyState(), parameters);
+    const auto current = parameters.copyState();
+    // The bypass belongs to the session, not to the sound: the file's entry is kept in the
+    // file and the live bypass never moves (a host would record a jump in its automation).
+    carryParameter (current, tree, ParamIDs::bypassOn);
+    prepareForReplace (tree, current, parameters);
 
     {
         const ScopedFlag applying (applyingState);

@@ -164,7 +164,7 @@ bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool
         bypassParameter->endChangeGesture();
     }
 
-    host.notifyStateChanged (4);
+    host.notifyStateChanged ((int) StateChange::dirty);
     host.requestTimerRefresh();
     return true;
 }

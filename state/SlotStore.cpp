@@ -15,8 +15,8 @@ namespace
         return trimmed.isEmpty() ? juce::String (defaultPresetKey) : trimmed;
     }
 
-    constexpr int slotChanged = 1;
-    constexpr int dirtyChanged = 4;
+    constexpr auto slotChanged = StateChange::slot;
+    constexpr auto dirtyChanged = StateChange::dirty;
 }
 
 SlotStore::SlotStore (juce::AudioProcessorValueTreeState& apvts, std::atomic<bool>& applying,
@@ -177,6 +177,8 @@ void SlotStore::setSlotMeta (int slot, const juce::String& key, bool dirty, bool
     baselineValid[s] = valid;
     // The slot is marked modified as a whole; its exact bits come back when it is active.
     dirtyMask[s] = (valid && dirty) ? 1u : 0u;
+    if (valid && (int) s == activeSlot())
+        recomputeDirtyMask ((int) s);
     notify (dirtyChanged);
 }
 

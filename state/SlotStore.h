@@ -9,6 +9,12 @@
 
 namespace truko
 {
+// What changed in the slots, for whoever shows them: which slot is active (and the live
+// values with it), or which slots count as modified.
+enum class StateChange : int { slot = 1, dirty = 4 };
+
+constexpr int operator| (StateChange a, StateChange b) noexcept { return (int) a | (int) b; }
+
 // The two A/B slots: the stored snapshot, preset key, baseline and dirty mask of each, which
 // one is active, and the change tracking that keeps the active slot's mask current.
 //
@@ -22,7 +28,8 @@ public:
     struct Host
     {
         virtual ~Host() = default;
-        virtual void notifyStateChanged (int changeBits) = 0;
+        // changes: StateChange bits, or'ed together.
+        virtual void notifyStateChanged (int changes) = 0;
         virtual void requestTimerRefresh() = 0;
     };
 
@@ -97,7 +104,8 @@ private:
 
     bool applySnapshotTree (const juce::MemoryBlock& snapshot);
     float currentNormalised (int index) const;
-    void notify (int bits) { host.notifyStateChanged (bits); }
+    void notify (StateChange change) { host.notifyStateChanged ((int) change); }
+    void notify (int changes) { host.notifyStateChanged (changes); }
 
     juce::AudioProcessorValueTreeState& parameters;
     std::atomic<bool>& applyingState;

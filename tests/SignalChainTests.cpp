@@ -201,23 +201,28 @@ TEST (SignalChain, BlockSizesFromOneToBeyondTheMaximumGiveTheSameSteadyOutput)
     reference.p.processBlock (empty, midi);
 }
 
-TEST (SignalChain, WhileAStateIsAppliedAudioPassesAndMetersMove)
+TEST (SignalChain, WhileAStateIsAppliedTheChainRunsOnAndMetersMove)
 {
-    SettledProcessor s (44100.0, 256, { { "wetPolarity", 1.0f }, { "outputGain", -12.0f } });
+    // A block that falls into a state change is processed as the block before it was: never
+    // passed dry (a click between two processed blocks).
+    const std::initializer_list<std::pair<const char*, float>> settings { { "wetPolarity", 1.0f }, { "outputGain", -12.0f } };
+    SettledProcessor s (44100.0, 256, settings), twin (44100.0, 256, settings);
     s.p.applyingState = true;
 
     auto input = s.sine (2, 256, 0.5f);
     input.setSample (1, 3, std::numeric_limits<float>::quiet_NaN());
-    auto output = input;
+    auto output = input, expected = input;
     juce::MidiBuffer midi;
     s.p.processBlock (output, midi);
     s.p.applyingState = false;
+    twin.p.processBlock (expected, midi);
 
-    input.setSample (1, 3, 0.0f);
-    EXPECT_EQ (firstExactFrom (output, input, 0), 0);
-    EXPECT_EQ (firstExactFrom (output, input, 1), 0);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << ch << " @" << i;
+    EXPECT_TRUE (allFinite (output));
     EXPECT_GT (s.p.getInputMeterLevel(), 0.5f);
-    EXPECT_GT (s.p.getOutputMeterLevel(), 0.5f);
+    EXPECT_GT (s.p.getOutputMeterLevel(), 0.1f);
 }
 
 TEST (SignalChain, InputMeterShowsTheLevelAfterTheInputGainTarget)

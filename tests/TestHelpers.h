@@ -75,16 +75,17 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
 }
 
 // Runs the message loop for a while so timers and async updates fire.
-// Counts the host change gestures of one parameter while it lives.
+// Counts what a host hears of one parameter while it lives: gestures and value changes.
 struct GestureCounter : juce::AudioProcessorParameter::Listener
 {
     GestureCounter (Processor& p, const juce::String& id) : param (p.parameters.getParameter (id)) { param->addListener (this); }
     ~GestureCounter() override { param->removeListener (this); }
-    void parameterValueChanged (int, float) override {}
+    void parameterValueChanged (int, float) override { ++changes; }
     void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
 
     juce::AudioProcessorParameter* param;
     int begins = 0, ends = 0;
+    std::atomic<int> changes { 0 };
 };
 
 using trukotools::pumpMessages;

@@ -3,10 +3,12 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <iostream>
 #if ! JUCE_WINDOWS
  #include <unistd.h>
 #endif
 
+#include "JuceAssertions.h"
 #include "tools/common/BareXServer.h"
 
 namespace
@@ -39,6 +41,22 @@ juce::File useTemporaryHome()
 }
 #endif
 
+// JUCE's failed assertions (logged in the Debug test build) fail the test that ran into them.
+class AssertionsAsFailures : public juce::Logger
+{
+    void logMessage (const juce::String& message) override
+    {
+        std::cerr << message << std::endl;
+        if (! message.startsWith ("JUCE Assertion failure"))
+            return;
+        if (trukotest::expectedAssertionScopes().load() > 0)
+        {
+            ++trukotest::assertionsSeenWhileExpected();
+            return;
+        }
+        ADD_FAILURE() << message << "\n" << juce::SystemStats::getStackBacktrace();
+    }
+};
 } // namespace
 
 int main (int argc, char** argv)
@@ -46,11 +64,14 @@ int main (int argc, char** argv)
     const auto home = useTemporaryHome();
     ::testing::InitGoogleTest (&argc, argv);
     trukotools::makeWindowManagerAtoms();
+    AssertionsAsFailures assertions;
+    juce::Logger::setCurrentLogger (&assertions);
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
         result = RUN_ALL_TESTS();
     }
+    juce::Logger::setCurrentLogger (nullptr);
     if (home != juce::File())
         home.deleteRecursively();
     return result;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds everything and runs the whole test suite: the
-# sanitizer runs first, then the Windows build under Wine, then every CTest test (its summary
-# closes the output).
+# sanitizer runs and the Debug build with JUCE's assertions first, then the Windows build
+# under Wine, then every CTest test (its summary closes the output).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TRUKO_BUILD_DIR:-$root/build}"
@@ -9,6 +9,7 @@ build="${TRUKO_BUILD_DIR:-$root/build}"
 bash "$root/tools/setup.sh"
 bash "$root/tools/build.sh"
 bash "$root/tools/sanitizers.sh"
+bash "$root/tools/debug-tests.sh"
 
 # The Windows VST3, cross-built here and tested under Wine beside the Linux build. A Windows
 # failure does not keep the Linux suite from running; both count.

@@ -1,3 +1,4 @@
+#include "JuceAssertions.h"
 #include "TestHelpers.h"
 
 #include "editor/Fonts.h"
@@ -379,12 +380,81 @@ TEST (EditorLifetime, DestroyedOffTheMessageThread)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        // Some hosts let go of the editor from another thread: it drops only what it owns.
+        auto* infoToggle = dynamic_cast<juce::Button*> (dynamic_cast<VantosTrukoAudioProcessorEditor&> (*editor).findControl ("infoToggle"));
+        ASSERT_NE (infoToggle, nullptr);
+        infoToggle->triggerClick(); // a panel fading in: timers and animations running
+        pumpMessages (30);
+
+        // Some hosts let go of the editor from another thread while their message thread runs
+        // on: the editor holds the message thread for its destruction (JUCE's assertions in
+        // the Debug test build would fail this test otherwise).
+        std::atomic<bool> closed { false };
         std::thread closer ([&] {
             processor.editorBeingDeleted (editor.get());
             editor.reset();
+            closed = true;
         });
+        while (! closed.load())
+            pumpMessages (1);
         closer.join();
+        pumpMessages (20);
     }
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
+}
+
+TEST (EditorLifetime, DestroyedOffTheMessageThreadWhileTheMessageThreadWaitsForIt)
+{
+    // A host whose message thread waits for the closing thread: the editor cannot hold the
+    // message thread, gives up after a moment and drops only what it owns, without hanging.
+    Processor processor;
+    processor.prepareToPlay (44100.0, 128);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    const ExpectJuceAssertions componentsTouchedOffTheMessageThread;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    std::thread closer ([&] {
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    });
+    closer.join();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
+    pumpMessages (20);
+    EXPECT_EQ (processor.getActiveEditor(), nullptr);
+}
+
+// The editor is a view of the slots: opening it, refreshing it or switching slots from it never
+// changes what a slot counts as its loaded sound.
+TEST (EditorIsAView, OpeningRefreshingAndSwitchingNeverMoveTheBaseline)
+{
+    Processor processor;
+    processor.prepareToPlay (48000.0, 256);
+    auto& slots = processor.getSlots();
+    const auto loadedDrive = getPlain (processor, "trukoDrive");
+    const auto baseline = slots.getSlotBaseline (0);
+
+    // Automation moves the drive while no editor is open.
+    setPlain (processor, "trukoDrive", loadedDrive + 2.0f);
+    ASSERT_TRUE (slots.isSlotDirty (0));
+
+    std::unique_ptr<VantosTrukoAudioProcessorEditor> editor (new VantosTrukoAudioProcessorEditor (processor));
+    auto& display = dynamic_cast<juce::Button&> (*editor->findControl ("presetButton"));
+    auto shown = [&] { editor->runTimerTickForTests(); return display.getButtonText(); };
+    EXPECT_TRUE (shown().endsWith ("*"));
+    EXPECT_EQ (slots.getSlotBaseline (0), baseline);
+
+    // Back to the loaded sound: clean. Away again: modified.
+    setPlain (processor, "trukoDrive", loadedDrive);
+    EXPECT_FALSE (shown().contains ("*"));
+    setPlain (processor, "trukoDrive", loadedDrive + 2.0f);
+    EXPECT_TRUE (shown().endsWith ("*"));
+
+    // A round trip to B from the editor, and a new state version, leave A's baseline alone.
+    editor->switchToSlot (1);
+    shown();
+    editor->switchToSlot (0);
+    EXPECT_TRUE (shown().endsWith ("*"));
+    editor.reset();
+    EXPECT_EQ (slots.getSlotBaseline (0), baseline);
+    setPlain (processor, "trukoDrive", loadedDrive);
+    EXPECT_FALSE (slots.isSlotDirty (0));
 }

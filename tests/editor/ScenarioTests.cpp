@@ -125,6 +125,7 @@ TEST_F (Scenario, LoadAFactoryPresetFromTheBrowser)
     Instance a;
     UiDriver ui (*a.editor);
     setPlain (a.processor, "bypassOn", 1.0f); // loading a preset never changes the bypass
+    GestureCounter bypassSeenByHost (a.processor, "bypassOn"); // not even for a moment
     auto* browser = openBrowser (ui, a);
     ASSERT_NE (browser, nullptr);
 
@@ -144,6 +145,7 @@ TEST_F (Scenario, LoadAFactoryPresetFromTheBrowser)
     EXPECT_EQ (a.display(), "Grindy Pedal");
     EXPECT_FLOAT_EQ (getPlain (a.processor, "trukoDrive"), 10.0f);
     EXPECT_FLOAT_EQ (getPlain (a.processor, "bypassOn"), 1.0f);
+    EXPECT_EQ (bypassSeenByHost.changes.load(), 0);
     EXPECT_TRUE (a.control<juce::Component> ("presetFlashOverlay").isVisible());
 
     // "<" and ">" step through the list and wrap.
@@ -156,6 +158,8 @@ TEST_F (Scenario, LoadAFactoryPresetFromTheBrowser)
     EXPECT_EQ (a.editor->getSlotPresetKey (0), list.front().key);
     a.editor->stepPreset (-1);
     EXPECT_EQ (a.editor->getSlotPresetKey (0), list.back().key);
+    EXPECT_FLOAT_EQ (getPlain (a.processor, "bypassOn"), 1.0f);
+    EXPECT_EQ (bypassSeenByHost.changes.load(), 0);
 }
 
 TEST_F (Scenario, BrowserClosesOnASecondClickAndRemembersCollapsedGroups)

@@ -180,9 +180,15 @@ TEST_F (PresetLibrary, SaveLoadRoundTripAndOrdering)
     pm.loadPresetFile (pm.keyToFile ("User/Kick 9"));
     EXPECT_FLOAT_EQ (getPlain (*processor, "trukoDrive"), 8.25f);
 
-    // Loading a factory preset turns the bypass off at library level.
+    // The file keeps its bypass entry, but loading never moves the live bypass: a host
+    // sees no change of it at all, in either direction.
+    GestureCounter bypassSeenByHost (*processor, "bypassOn");
     pm.loadPresetFile (pm.keyToFile ("Factory/Slight Push"));
+    EXPECT_FLOAT_EQ (getPlain (*processor, "bypassOn"), 1.0f);
+    setPlain (*processor, "bypassOn", 0.0f);
+    pm.loadPresetFile (pm.keyToFile ("User/Kick 9"));
     EXPECT_FLOAT_EQ (getPlain (*processor, "bypassOn"), 0.0f);
+    EXPECT_EQ (bypassSeenByHost.changes.load(), 1); // ours alone
 }
 
 TEST_F (PresetLibrary, DamagedFilesChangeNothing)
