@@ -8,18 +8,23 @@
 
 namespace truko
 {
+// The choices of the pedal, the limiter and the channel handling, as the parameters number them.
+enum class Voicing { truko = 0, trukone = 1 };
+enum class LimiterMode { off = 0, safe = 1, aggro = 2 };
+enum class ChannelMode { stereo = 0, dualMono = 1 };
+
 // The parameter values one audio block works with, read once from the parameter atomics
 // and made safe: non-finite values fall back to defaults, values are clamped to their ranges.
 struct ChainParameters
 {
     float inputGainDb = 0.0f;
     float drive = 5.0f;
-    int voicing = 0;            // 0 TRUKO, 1 TRUKONE
+    Voicing voicing = Voicing::truko;
     float levelDb = 0.0f;
     float outputGainDb = 0.0f;
     bool bypass = false;
-    int limiterMode = 0;        // 0 Off, 1 Safe, 2 Aggro
-    int channelMode = 0;        // 0 Stereo, 1 Dual Mono
+    LimiterMode limiterMode = LimiterMode::off;
+    ChannelMode channelMode = ChannelMode::stereo;
     bool postPlacement = false;
     float hpfHz = 0.0f;
     float lpfHz = 20001.0f;
@@ -67,15 +72,15 @@ inline ChainParameters readChainParameters (const RawParameterValues& raw)
     ChainParameters c;
     c.mix = juce::jlimit (0.0f, 1.0f, clampedFloat (get (RawParam::globalMix), 100.0f, 0.0f, 100.0f) / 100.0f);
     c.bypass = finiteOr (get (RawParam::bypassOn), 0.0f) > 0.5f;
-    c.limiterMode = choiceIndex (get (RawParam::limiterButton), 0, 2);
-    c.channelMode = choiceIndex (get (RawParam::channelMode), 0, 1);
+    c.limiterMode = static_cast<LimiterMode> (choiceIndex (get (RawParam::limiterButton), 0, 2));
+    c.channelMode = static_cast<ChannelMode> (choiceIndex (get (RawParam::channelMode), 0, 1));
     c.postPlacement = choiceIndex (get (RawParam::filterButton), 0, 1) != 0;
     c.lpfHz = clampedFloat (get (RawParam::lpfHz), 20001.0f, 10.0f, 20001.0f);
     c.hpfHz = clampedFloat (get (RawParam::hpfHz), 0.0f, 0.0f, 20000.0f);
     c.polarityFlip = std::lround (finiteOr (get (RawParam::wetPolarity), 0.0f)) != 0;
     c.delayMs = clampedFloat (get (RawParam::msDelayForPhase), 0.0f, 0.0f, 6.0f);
     c.drive = clampedFloat (get (RawParam::trukoDrive), 5.0f, 0.0f, 10.0f);
-    c.voicing = choiceIndex (get (RawParam::trukoSwitch), 0, 1) != 0 ? 1 : 0;
+    c.voicing = choiceIndex (get (RawParam::trukoSwitch), 0, 1) != 0 ? Voicing::trukone : Voicing::truko;
     c.inputGainDb = inputGainDb (get (RawParam::inputGain));
     c.outputGainDb = clampedFloat (get (RawParam::outputGain), 0.0f, -30.0f, 30.0f);
     c.levelDb = clampedFloat (get (RawParam::trukoLevel), 0.0f, -24.0f, 24.0f);

@@ -29,11 +29,11 @@ namespace
     float finiteGain (float g) { return std::isfinite (g) ? g : 1.0f; }
 }
 
-void OutputLimiter::prepare (const juce::dsp::ProcessSpec& spec, int mode, int channelMode)
+void OutputLimiter::prepare (const juce::dsp::ProcessSpec& spec, Mode mode, ChannelMode channelMode)
 {
-    limiterMode = juce::jlimit (0, 2, mode);
+    limiterMode = mode;
     limiterReleaseCoeff = releaseCoefficient (limiterMode, spec.sampleRate);
-    dualMonoActive = juce::jlimit (0, 1, channelMode) == 1;
+    dualMonoActive = channelMode == ChannelMode::dualMono;
 
     const auto steps = rampSteps (spec.sampleRate, (double) 0.023f);
     jumpTo (enableRamp, steps, limiterMode != off ? 1.0f : 0.0f);
@@ -42,14 +42,14 @@ void OutputLimiter::prepare (const juce::dsp::ProcessSpec& spec, int mode, int c
     gainLinked = gainLeft = gainRight = 1.0f;
 }
 
-void OutputLimiter::setTargets (int mode, int channelMode, int numChannels, double sampleRate)
+void OutputLimiter::setTargets (Mode mode, ChannelMode channelMode, int numChannels, double sampleRate)
 {
-    limiterMode = juce::jlimit (0, 2, mode);
+    limiterMode = mode;
     enableRamp.setTargetValue (limiterMode != off ? 1.0f : 0.0f);
     limiterReleaseCoeff = releaseCoefficient (limiterMode, sampleRate);
     releaseRamp.setTargetValue (limiterReleaseCoeff);
 
-    const bool dual = numChannels == 2 && juce::jlimit (0, 1, channelMode) == 1;
+    const bool dual = numChannels == 2 && channelMode == ChannelMode::dualMono;
     if (numChannels == 2 && dual != dualMonoActive)
     {
         // Carry the gains over, so the switch starts without a jump.

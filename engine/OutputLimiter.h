@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/ChainParameters.h"
+
 namespace truko
 {
 // Zero-latency peak limiter on the wet path: instant attack, one-pole release, linked or per
@@ -9,18 +11,19 @@ namespace truko
 class OutputLimiter
 {
 public:
-    enum Mode { off = 0, safe = 1, aggro = 2 };
+    using Mode = LimiterMode;
+    static constexpr Mode off = Mode::off, safe = Mode::safe, aggro = Mode::aggro;
 
     static float ceiling() noexcept { return std::pow (10.0f, -0.0005f); }    // −0.01 dBFS
     static float clipLevel() noexcept { return std::pow (10.0f, -0.00015f); } // −0.003 dBFS
-    static float releaseCoefficient (int mode, double sampleRate) noexcept
+    static float releaseCoefficient (Mode mode, double sampleRate) noexcept
     {
         const auto seconds = mode == aggro ? 0.01f : 0.15f;
         return std::exp (-1.0f / (seconds * std::max (1.0f, (float) sampleRate)));
     }
 
-    void prepare (const juce::dsp::ProcessSpec& spec, int mode, int channelMode);
-    void setTargets (int mode, int channelMode, int numChannels, double sampleRate);
+    void prepare (const juce::dsp::ProcessSpec& spec, Mode mode, ChannelMode channelMode);
+    void setTargets (Mode mode, ChannelMode channelMode, int numChannels, double sampleRate);
     bool isRamping() const noexcept;
     bool isActive() const noexcept;
 
@@ -38,7 +41,7 @@ private:
     void processStereoSettled (float* left, float* right, int numSamples) noexcept;
     void processMono (float* data, int numSamples) noexcept;
 
-    int limiterMode = off;
+    Mode limiterMode = off;
     float limiterReleaseCoeff = 0.0f;
     bool dualMonoActive = false;
     float gainLinked = 1.0f, gainLeft = 1.0f, gainRight = 1.0f;

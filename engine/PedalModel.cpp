@@ -100,7 +100,7 @@ void PedalModel::reset()
     updateDriveFilters (drive);
 }
 
-void PedalModel::clearVoicing (int voicing)
+void PedalModel::clearVoicing (Voicing voicing)
 {
     if (voicing == trukone)
     {
@@ -198,7 +198,7 @@ void PedalModel::runTrukone (int channel, const float* in, float* out, int n) no
     airPeak.store (channel, air);
 }
 
-void PedalModel::runVoicing (int voicing, int channel, const float* in, float* out, int n, bool varying) noexcept
+void PedalModel::runVoicing (Voicing voicing, int channel, const float* in, float* out, int n, bool varying) noexcept
 {
     if (voicing == trukone)
         varying ? runTrukone<true> (channel, in, out, n) : runTrukone<false> (channel, in, out, n);

@@ -4,6 +4,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/ChainParameters.h"
 #include "engine/FastMath.h"
 
 namespace truko
@@ -116,7 +117,8 @@ class PedalModel
 {
 public:
     static constexpr int maxChannels = 2;
-    enum Voicing { truko = 0, trukone = 1 };
+    using Voicing = ::truko::Voicing;
+    static constexpr Voicing truko = Voicing::truko, trukone = Voicing::trukone;
 
     PedalModel();
 
@@ -126,10 +128,10 @@ public:
 
     // Written by the processor at the start of every block.
     float targetDrive = 5.0f;
-    int targetVoicing = truko;
+    Voicing targetVoicing = truko;
 
     // For tests.
-    int getCurrentVoicing() const noexcept { return currentVoicing; }
+    Voicing getCurrentVoicing() const noexcept { return currentVoicing; }
     bool isCrossfading() const noexcept { return crossfading; }
     float getLastCoefficientDrive() const noexcept { return lastCoefficientDrive; }
     int getCoefficientUpdateCount() const noexcept { return coefficientUpdates; }
@@ -152,13 +154,13 @@ private:
     void makeCoefficients (float drive);
     void updateDriveFilters (float drive);
     void handleVoicingChange();
-    void clearVoicing (int voicing);
+    void clearVoicing (Voicing voicing);
 
     template <bool varying>
     void runTruko (int channel, const float* in, float* out, int n) noexcept;
     template <bool varying>
     void runTrukone (int channel, const float* in, float* out, int n) noexcept;
-    void runVoicing (int voicing, int channel, const float* in, float* out, int n, bool varying) noexcept;
+    void runVoicing (Voicing voicing, int channel, const float* in, float* out, int n, bool varying) noexcept;
     void processChunk (float* const* channels, int numChannels, int numSamples);
 
     float sampleRate = 44100.0f;
@@ -166,7 +168,7 @@ private:
     bool prepared = false;
 
     juce::SmoothedValue<float> driveRamp, fadeRamp;
-    int currentVoicing = truko, fromVoicing = truko, toVoicing = truko;
+    Voicing currentVoicing = truko, fromVoicing = truko, toVoicing = truko;
     bool crossfading = false;
     std::array<float, maxChannels> slewState {};
 

@@ -12,7 +12,7 @@ namespace truko
 namespace SavedState
 {
     inline constexpr const char* rootTag = "TRUKOStateV1";
-    inline constexpr const char* pluginVersion = "1.3.1";
+    inline constexpr const char* pluginVersion = TRUKO_VERSION_STRING;
     inline constexpr int maxBlockBytes = 0x400000;
     inline constexpr int maxSlotTextChars = 0x200000;
 

@@ -6,10 +6,10 @@ using truko::OutputLimiter;
 
 namespace
 {
-void prepareLimiter (OutputLimiter& lim, double rate, int mode, int channelMode, int channels = 2)
+void prepareLimiter (OutputLimiter& lim, double rate, OutputLimiter::Mode mode, int channelMode, int channels = 2)
 {
-    lim.prepare ({ rate, 512, 2 }, mode, channelMode);
-    lim.setTargets (mode, channelMode, channels, rate);
+    lim.prepare ({ rate, 512, 2 }, mode, truko::ChannelMode (channelMode));
+    lim.setTargets (mode, truko::ChannelMode (channelMode), channels, rate);
 }
 
 void run (OutputLimiter& lim, juce::AudioBuffer<float>& b, int chunk = 128)
@@ -45,7 +45,7 @@ TEST (OutputLimiter, FullScaleSineComesOutAtTheCeiling)
 
 TEST (OutputLimiter, ClickDropsTheGainAtOnceAndRecoversWithTheModesTimeConstant)
 {
-    struct Case { int mode; float seconds; float click; };
+    struct Case { OutputLimiter::Mode mode; float seconds; float click; };
     // A full-scale click shows the instant attack; a +12 dB click leaves a reduction large
     // enough for single precision to show the release curve.
     for (auto c : { Case { OutputLimiter::safe, 0.15f, 1.0f }, Case { OutputLimiter::aggro, 0.01f, 1.0f },
@@ -68,7 +68,7 @@ TEST (OutputLimiter, ClickDropsTheGainAtOnceAndRecoversWithTheModesTimeConstant)
         run (lim, silence);
         // One time constant: the remaining reduction has fallen to 1/e.
         const auto remaining = (1.0f - lim.getLinkedGain()) / (1.0f - dropped);
-        EXPECT_NEAR (remaining, std::exp (-1.0f), c.click > 1.0f ? 1.0e-3f : 0.05f) << c.mode << " " << c.click;
+        EXPECT_NEAR (remaining, std::exp (-1.0f), c.click > 1.0f ? 1.0e-3f : 0.05f) << (int) c.mode << " " << c.click;
 
         // And it does get all the way back to 1.
         juce::AudioBuffer<float> more (2, (int) (20.0f * c.seconds * (float) rate));
@@ -113,7 +113,7 @@ TEST (OutputLimiter, ChannelModeSwitchCarriesTheGainsOverAndCrossfades)
     run (lim, loud);
     const auto linked = lim.getLinkedGain();
 
-    lim.setTargets (OutputLimiter::aggro, 1, 2, 48000.0);
+    lim.setTargets (OutputLimiter::aggro, truko::ChannelMode::dualMono, 2, 48000.0);
     EXPECT_FLOAT_EQ (lim.getLeftGain(), linked);
     EXPECT_FLOAT_EQ (lim.getRightGain(), linked);
     EXPECT_TRUE (lim.isRamping());
@@ -125,11 +125,11 @@ TEST (OutputLimiter, ChannelModeSwitchCarriesTheGainsOverAndCrossfades)
     run (lim, next);
     EXPECT_NEAR (next.getSample (1, 0), 0.1f * linked, 1.0e-3f);
 
-    lim.setTargets (OutputLimiter::aggro, 0, 2, 48000.0);
+    lim.setTargets (OutputLimiter::aggro, truko::ChannelMode::stereo, 2, 48000.0);
     EXPECT_FLOAT_EQ (lim.getLinkedGain(), std::min (lim.getLeftGain(), lim.getRightGain()));
 
     // Mono blocks ignore the channel mode.
-    lim.setTargets (OutputLimiter::aggro, 1, 1, 48000.0);
+    lim.setTargets (OutputLimiter::aggro, truko::ChannelMode::dualMono, 1, 48000.0);
     juce::AudioBuffer<float> mono (1, 2048);
     for (int i = 0; i < 2048; ++i)
         mono.setSample (0, i, 3.0f * std::sin (0.01f * (float) i));
@@ -151,7 +151,7 @@ TEST (OutputLimiter, NeverAboveTheClipLevelAndTransparentWhenOff)
     EXPECT_LE (b.getMagnitude (0, 44100), OutputLimiter::clipLevel());
 
     // Off: after 23 ms the signal passes untouched and the gains rest at 1.
-    lim.setTargets (OutputLimiter::off, 1, 2, 44100.0);
+    lim.setTargets (OutputLimiter::off, truko::ChannelMode::dualMono, 2, 44100.0);
     juce::AudioBuffer<float> settle (2, 1100);
     settle.clear();
     run (lim, settle);
@@ -182,14 +182,14 @@ struct PlainLimiter
         for (auto* r : { &en, &rel, &dm })
             r->reset (steps);
         en.setCurrentAndTargetValue (mode != 0 ? 1.0f : 0.0f);
-        rel.setCurrentAndTargetValue (OutputLimiter::releaseCoefficient (mode, rate));
+        rel.setCurrentAndTargetValue (OutputLimiter::releaseCoefficient (OutputLimiter::Mode (mode), rate));
         dm.setCurrentAndTargetValue (dualActive ? 1.0f : 0.0f);
     }
 
     void setTargets (int mode, int channelMode, double rate)
     {
         en.setTargetValue (mode != 0 ? 1.0f : 0.0f);
-        rel.setTargetValue (OutputLimiter::releaseCoefficient (mode, rate));
+        rel.setTargetValue (OutputLimiter::releaseCoefficient (OutputLimiter::Mode (mode), rate));
         const bool dual = channelMode == 1;
         if (dual != dualActive)
         {
@@ -233,7 +233,7 @@ TEST (OutputLimiter, MatchesThePlainFormSampleForSampleThroughModeChanges)
     const double rate = 48000.0;
 
     OutputLimiter lim;
-    lim.prepare ({ rate, 512, 2 }, 1, 0);
+    lim.prepare ({ rate, 512, 2 }, OutputLimiter::safe, truko::ChannelMode::stereo);
     PlainLimiter plain (rate, 1, 0);
 
     juce::Random random (11);
@@ -251,7 +251,7 @@ TEST (OutputLimiter, MatchesThePlainFormSampleForSampleThroughModeChanges)
             position += 128;
             auto expected = b;
 
-            lim.setTargets (step.mode, step.channelMode, 2, rate);
+            lim.setTargets (OutputLimiter::Mode (step.mode), truko::ChannelMode (step.channelMode), 2, rate);
             plain.setTargets (step.mode, step.channelMode, rate);
             ASSERT_TRUE (lim.isActive());
             lim.process (juce::dsp::AudioBlock<float> (b));

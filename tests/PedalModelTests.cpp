@@ -8,7 +8,7 @@ namespace
 {
 juce::dsp::ProcessSpec specFor (double rate, int channels = 2) { return { rate, 512, (juce::uint32) channels }; }
 
-void preparePedal (PedalModel& pedal, double rate, float drive, int voicing)
+void preparePedal (PedalModel& pedal, double rate, float drive, truko::Voicing voicing)
 {
     pedal.targetDrive = drive;
     pedal.targetVoicing = voicing;
@@ -137,7 +137,7 @@ TEST (PedalModel, VoicingSwitchCrossfadesOverThirtyMilliseconds)
 
 TEST (PedalModel, SwitchingBackDuringAFadeRestartsFromTheSideItHadReached)
 {
-    struct Case { int samplesBeforeSwitchBack; int voicingFadedFrom; };
+    struct Case { int samplesBeforeSwitchBack; truko::Voicing voicingFadedFrom; };
     // Before the half-way point the fade started from TRUKO; after it, from TRUKONE.
     for (auto c : { Case { 320, PedalModel::truko }, Case { 1024, PedalModel::trukone } })
     {
@@ -203,7 +203,7 @@ TEST (PedalModel, DriveAutomationUpdatesTrukoneFiltersOncePerChunkAtMost)
 
 TEST (PedalModel, MonoBlockLeavesTheSecondChannelAlone)
 {
-    for (int voicing : { PedalModel::truko, PedalModel::trukone })
+    for (auto voicing : { PedalModel::truko, PedalModel::trukone })
     {
         PedalModel used, fresh;
         preparePedal (used, 44100.0, 7.0f, voicing);
@@ -220,13 +220,13 @@ TEST (PedalModel, MonoBlockLeavesTheSecondChannelAlone)
         processInChunks (used, a);
         processInChunks (fresh, b);
         for (int i = 0; i < 256; ++i)
-            ASSERT_EQ (a.getSample (1, i), b.getSample (1, i)) << voicing << " @" << i;
+            ASSERT_EQ (a.getSample (1, i), b.getSample (1, i)) << (int) voicing << " @" << i;
     }
 }
 
 TEST (PedalModel, OutputStaysFiniteAndBoundedAtEveryDrive)
 {
-    for (int voicing : { PedalModel::truko, PedalModel::trukone })
+    for (auto voicing : { PedalModel::truko, PedalModel::trukone })
         for (float drive : { 0.0f, 2.5f, 5.0f, 7.5f, 10.0f })
         {
             PedalModel pedal;
@@ -234,7 +234,7 @@ TEST (PedalModel, OutputStaysFiniteAndBoundedAtEveryDrive)
             auto b = noise (2, 4096, 1.0f);
             processInChunks (pedal, b);
             EXPECT_TRUE (trukotest::allFinite (b));
-            EXPECT_LT (b.getMagnitude (0, 4096), 4.0f) << voicing << " " << drive;
+            EXPECT_LT (b.getMagnitude (0, 4096), 4.0f) << (int) voicing << " " << drive;
         }
 }
 
@@ -251,7 +251,7 @@ TEST (PedalModel, MatchesThePlainFormThroughDriveRampsAndVoicingSwitches)
         for (int chunk : { 32, 128 })
         {
             PedalModel pedal;
-            preparePedal (pedal, rate, 5.0f, 0);
+            preparePedal (pedal, rate, 5.0f, PedalModel::truko);
             trukotest::PlainPedal plain (rate, 5.0f, 0);
 
             int position = 0;
@@ -266,7 +266,7 @@ TEST (PedalModel, MatchesThePlainFormThroughDriveRampsAndVoicingSwitches)
                     position += chunk;
 
                     pedal.targetDrive = step.drive;
-                    pedal.targetVoicing = step.voicing;
+                    pedal.targetVoicing = truko::Voicing (step.voicing);
                     pedal.process (juce::dsp::AudioBlock<float> (input));
                     plain.setTargets (step.drive, step.voicing);
                     plain.process (expected, 0, chunk, 2);

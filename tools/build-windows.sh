@@ -85,7 +85,7 @@ if [ "$package" = 1 ]; then
   mkdir -p "$stage" "$root/dist"
   cp -r "$build/Truko_artefacts/Release/VST3/TRUKO.vst3" "$stage/"
   cp "$root/LICENSE" "$stage/LICENSE.txt"
-  cp "$root/resources/windows/INSTALL.txt" "$stage/INSTALL.txt"
+  sed "s/@VERSION@/$version/g" "$root/resources/windows/INSTALL.txt" > "$stage/INSTALL.txt"
   zip_file="$root/dist/TRUKO-$version-windows-x64.zip"
   rm -f "$zip_file"
   (cd "$stage/.." && zip -qr -X "$zip_file" "$(basename "$stage")")
