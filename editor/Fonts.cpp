@@ -16,13 +16,24 @@ juce::Typeface::Ptr loadTypeface (const char* resourceName)
         return PortableTypeface::create (data, (size_t) size);
     return {};
 }
+
+// Let go of when JUCE shuts down, before JUCE's own statics (its leak counters among them) go.
+struct TypefaceHolder : juce::DeletedAtShutdown
+{
+    ~TypefaceHolder() override { clearSingletonInstance(); }
+
+    const Typefaces typefaces { loadTypeface ("MontserratMedium_ttf"), loadTypeface ("MontserratBold_ttf"),
+                                loadTypeface ("MontserratLight_ttf"), loadTypeface ("JostBlack_ttf") };
+
+    JUCE_DECLARE_SINGLETON (TypefaceHolder, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (TypefaceHolder)
 } // namespace
 
 const Typefaces& Typefaces::get()
 {
-    static const Typefaces typefaces { loadTypeface ("MontserratMedium_ttf"), loadTypeface ("MontserratBold_ttf"),
-                                       loadTypeface ("MontserratLight_ttf"), loadTypeface ("JostBlack_ttf") };
-    return typefaces;
+    return TypefaceHolder::getInstance()->typefaces;
 }
 
 juce::Font montserratMedium (float height)

@@ -4,7 +4,7 @@
 
 namespace truko
 {
-// The four embedded typefaces, created once per process on first use.
+// The four embedded typefaces, created on first use and let go of when JUCE shuts down.
 struct Typefaces
 {
     juce::Typeface::Ptr montserratMedium, montserratBold, montserratLight, jostBlack;

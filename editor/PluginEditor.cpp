@@ -904,10 +904,10 @@ void VantosTrukoAudioProcessorEditor::refreshZOrder()
     if (auto* dialog = topDialog.getComponent())
     {
         // The dialog keeps the focus; one of its own fields (the preset name) keeps it too.
-        const auto focusInside = dialog->hasKeyboardFocus (true);
+        const auto takeFocus = ! dialog->hasKeyboardFocus (true) && dialog->isShowing();
         dialog->setBounds (getLocalBounds());
-        dialog->toFront (! focusInside);
-        if (! focusInside)
+        dialog->toFront (takeFocus);
+        if (takeFocus)
             dialog->grabKeyboardFocus();
     }
 }
@@ -998,7 +998,8 @@ void VantosTrukoAudioProcessorEditor::showDialog (std::unique_ptr<juce::Componen
     topDialog = raw;
     ++openDialogCount;
     refreshZOrder();
-    raw->grabKeyboardFocus();
+    if (raw->isShowing()) // an editor not on screen has no focus to give
+        raw->grabKeyboardFocus();
 }
 
 void VantosTrukoAudioProcessorEditor::removeDialog (juce::Component* host)

@@ -151,7 +151,7 @@ void VantosTrukoAudioProcessorEditor::showStateMenu (int slot, juce::Component& 
     refreshZOrder();
     if (openDialogCount.load() > 0)
         if (auto* dialog = topDialog.getComponent())
-            dialog->toFront (true);
+            dialog->toFront (dialog->isShowing());
 }
 
 void VantosTrukoAudioProcessorEditor::closeStateMenu()

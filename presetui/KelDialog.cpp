@@ -350,7 +350,8 @@ void showPresetNameDialog (juce::Component* parent, const juce::String& title, c
             input.cancelButton.onClick = [close] { close (0); };
             host.setLookAndFeel (&c.getDialogLookAndFeel());
             input.textField.setSelectAllWhenFocused (true);
-            input.textField.grabKeyboardFocus();
+            if (input.textField.isShowing())
+                input.textField.grabKeyboardFocus();
             input.textField.setCaretPosition (0);
             input.textField.selectAll();
             c.onSubmitRequest = [close] { close (1); };

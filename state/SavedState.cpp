@@ -99,7 +99,8 @@ bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool
         return false;
 
     const auto xml = readXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (rootTag))
+    // Tag names are read in any letter case (JUCE's own check would insist on one).
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
         return false;
 
     const auto globalBypass = xml->getIntAttribute ("globalBypassOn", 0);
@@ -120,7 +121,7 @@ bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool
         {
             for (auto* child : meta->getChildIterator())
             {
-                if (child->hasTagName (slotTag (slot)))
+                if (child->getTagName().equalsIgnoreCase (slotTag (slot)))
                 {
                     readSlotMeta (slots, slot, *child, slots.getSlotPresetPath (slot));
                     break;

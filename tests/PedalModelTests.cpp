@@ -178,7 +178,7 @@ TEST (PedalModel, DriveAutomationUpdatesTrukoneFiltersOncePerChunkAtMost)
     auto b = noise (2, 1439 + 64, 0.3f);
     int chunks = 0;
     for (int start = 0; start < b.getNumSamples(); start += 32, ++chunks)
-        pedal.process (juce::dsp::AudioBlock<float> (b).getSubBlock ((size_t) start, 32));
+        pedal.process (juce::dsp::AudioBlock<float> (b).getSubBlock ((size_t) start, (size_t) std::min (32, b.getNumSamples() - start)));
 
     const auto updates = pedal.getCoefficientUpdateCount() - before;
     EXPECT_LE (updates, chunks);

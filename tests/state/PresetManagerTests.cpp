@@ -196,12 +196,12 @@ TEST_F (PresetLibrary, DamagedFilesChangeNothing)
     auto& pm = presets();
     setPlain (*processor, "trukoDrive", 2.5f);
     const auto user = pm.getUserFolder();
-    const char* contents[] = { "", "garbage", "<TRUKOStateV1/>", "<TRUKOParamsV1><PARAM id=", "\xff\xfe\x00\x01" };
+    const std::string contents[] = { "", "garbage", "<TRUKOStateV1/>", "<TRUKOParamsV1><PARAM id=", std::string ("\xff\xfe\x00\x01", 4) };
     int n = 0;
-    for (auto* content : contents)
+    for (const auto& content : contents)
     {
         const auto file = user.getChildFile ("broken" + juce::String (n++) + ".kel");
-        ASSERT_TRUE (file.replaceWithText (content));
+        ASSERT_TRUE (content.empty() ? file.create().wasOk() : file.replaceWithData (content.data(), content.size()));
         pm.loadPresetFile (file);
         EXPECT_FLOAT_EQ (getPlain (*processor, "trukoDrive"), 2.5f) << content;
     }
