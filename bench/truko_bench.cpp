@@ -11,7 +11,7 @@
 //                                     thread, with audio playing and with silence
 
 #include "editor/PluginEditor.h"
-#include "engine/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "tools/common/BareXServer.h"
 
 #include <thread>

@@ -1,18 +1,22 @@
-# Product sources compiled into the shared-code target.
-set(TRUKO_PRODUCT_SOURCES
-    engine/Parameters.cpp
+# The DSP: needs JUCE's audio modules only (its tests build it without anything else).
+set(TRUKO_ENGINE_SOURCES
     engine/Metering.cpp
     engine/PedalModel.cpp
     engine/FilterSection.cpp
     engine/OutputLimiter.cpp
     engine/PhaseDelay.cpp
     engine/SignalChain.cpp
-    engine/PluginProcessor.cpp
-    engine/vst3/WrapperStateTrailer.cpp
+)
+
+# Product sources compiled into the shared-code target.
+set(TRUKO_PRODUCT_SOURCES
+    ${TRUKO_ENGINE_SOURCES}
+    processor/PluginProcessor.cpp
+    processor/vst3/WrapperStateTrailer.cpp
     editor/PluginEditor.cpp
-    editor/Fonts.cpp
-    editor/PortableTypeface.cpp
-    editor/LookAndFeels.cpp
+    presetui/Fonts.cpp
+    presetui/PortableTypeface.cpp
+    presetui/LookAndFeels.cpp
     editor/Controls.cpp
     editor/Meters.cpp
     editor/MessageThreadHold.cpp
@@ -23,11 +27,12 @@ set(TRUKO_PRODUCT_SOURCES
     presetui/KelDialog.cpp
     presetui/PresetBrowser.cpp
     presetui/StateMenu.cpp
-    presetui/EditorPresets.cpp
-    presetui/EditorSlots.cpp
+    editor/EditorPresets.cpp
+    editor/EditorSlots.cpp
 )
 
 list(APPEND TRUKO_PRODUCT_SOURCES
+    state/Parameters.cpp
     state/ParameterSnapshots.cpp
     state/SafeXml.cpp
     state/SafeBase64.cpp

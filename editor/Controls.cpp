@@ -1,6 +1,6 @@
 #include "editor/Controls.h"
 
-#include "editor/Fonts.h"
+#include "presetui/Fonts.h"
 #include "presetui/PanelPainter.h"
 
 namespace truko
@@ -353,5 +353,16 @@ void SmallKnobLabelController::timerCallback()
 void InfoPanel::paint (juce::Graphics& g)
 {
     drawPanel (g, getLocalBounds().toFloat(), defaultPanelStyle().withCornerRadius (12.0f));
+}
+
+void KelVOXHitboxLNF::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted, bool down)
+{
+    float amount = (highlighted || down) ? 1.0f : 0.0f;
+    if (auto* hitbox = dynamic_cast<KelVOXPanelToggleHitboxButton*> (&b))
+        amount = hitbox->getHover();
+    if (amount <= 0.001f)
+        return;
+    g.setColour (juce::Colour (0xFF1C1C1C).withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt (0.8f * amount * 255.0f))));
+    g.fillRoundedRectangle (b.getLocalBounds().toFloat(), 12.0f);
 }
 } // namespace truko

@@ -72,6 +72,14 @@ public:
     bool noFallbackImage = false;
 };
 
+// The invisible logo button: a soft dark fill while hovered, no text.
+class KelVOXHitboxLNF : public juce::LookAndFeel_V4
+{
+public:
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted, bool down) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override {}
+};
+
 // The invisible button over the maker's logo, with a soft highlight that eases in and out.
 class KelVOXPanelToggleHitboxButton : public juce::TextButton,
                                       private juce::Timer

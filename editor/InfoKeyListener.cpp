@@ -1,7 +1,7 @@
 #include "editor/InfoKeyListener.h"
 
 #include "editor/PluginEditor.h"
-#include "engine/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "presetui/KelDialog.h"
 
 namespace truko

@@ -1,6 +1,6 @@
 #include "editor/MsDelayForPhaseControl.h"
 
-#include "editor/Fonts.h"
+#include "presetui/Fonts.h"
 
 namespace truko
 {

@@ -1,8 +1,8 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/Fonts.h"
+#include "presetui/Fonts.h"
 #include "editor/InfoKeyListener.h"
-#include "engine/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "presetui/KelDialog.h"
 
 namespace
@@ -15,10 +15,6 @@ float parameterValue (VantosTrukoAudioProcessor& p, const char* id)
     return raw != nullptr ? raw->load() : 0.0f;
 }
 
-const char* const trackedIds[] = { ParamIDs::inputGain, ParamIDs::outputGain, ParamIDs::trukoDrive, ParamIDs::trukoLevel,
-                                   ParamIDs::trukoSwitch, ParamIDs::limiterButton, ParamIDs::filterButton, ParamIDs::hpfHz,
-                                   ParamIDs::lpfHz, ParamIDs::globalMix, ParamIDs::wetPolarity, ParamIDs::msDelayForPhase,
-                                   ParamIDs::channelMode };
 } // namespace
 
 VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAudioProcessor& p)
@@ -306,18 +302,11 @@ void VantosTrukoAudioProcessorEditor::build()
     updateLimiterButton();
     updateFilterAndPhaseButtons();
 
-    // 16. Tracked parameters, the slot mirror and the parameter listeners.
-    for (int i = 0; i < numTrackedParameters; ++i)
-    {
-        trackedParameterIds.emplace_back (trackedIds[i]);
-        trackedParameterIndex[trackedIds[i]] = i;
-    }
+    // 16. The slot display and the parameter listeners.
     presetListChanged = true;
-    for (auto& id : trackedParameterIds)
-        if (apvts.getParameter (id) != nullptr)
-            apvts.addParameterListener (id, this);
-    if (apvts.getParameter (ParamIDs::bypassOn) != nullptr)
-        apvts.addParameterListener (ParamIDs::bypassOn, this);
+    for (const auto& facts : parameterTable())
+        if (apvts.getParameter (facts.id) != nullptr)
+            apvts.addParameterListener (facts.id, this);
 
     // 17.
     lastInputChannels = processorRef.getTotalNumInputChannels();
@@ -420,7 +409,9 @@ void VantosTrukoAudioProcessorEditor::tearDown()
     }
     else
     {
-        // Without the message thread nothing may touch a component: only drop what we own.
+        // Without the message thread nothing may touch a component: only drop what we own
+        // (a timer may be stopped from any thread).
+        stopTimer();
         presetCallout = nullptr;
         stateMenuCallout = nullptr;
         dialogHosts.clear();
@@ -430,9 +421,8 @@ void VantosTrukoAudioProcessorEditor::tearDown()
     }
 
     processorRef.removeChangeListener (this);
-    for (auto& id : trackedParameterIds)
-        processorRef.parameters.removeParameterListener (id, this);
-    processorRef.parameters.removeParameterListener (ParamIDs::bypassOn, this);
+    for (const auto& facts : parameterTable())
+        processorRef.parameters.removeParameterListener (facts.id, this);
 
     if (onMessageThread)
         removeKeyListener (keyListener.get());

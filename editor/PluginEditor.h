@@ -5,12 +5,12 @@
 #include <map>
 
 #include "editor/Controls.h"
-#include "editor/LookAndFeels.h"
-#include "editor/Meters.h"
 #include "editor/MessageThreadHold.h"
+#include "editor/Meters.h"
 #include "editor/MsDelayForPhaseControl.h"
 #include "presetui/BarButton.h"
 #include "presetui/DialogLayer.h"
+#include "presetui/LookAndFeels.h"
 #include "presetui/PresetBrowser.h"
 #include "state/PresetManager.h"
 
@@ -169,8 +169,6 @@ private:
     std::atomic<int> currentSlot { 0 };
     int lastStateVersion = -1;
     juce::String slotPresetKey[2] { truko::defaultPresetKey, truko::defaultPresetKey };
-    std::vector<juce::String> trackedParameterIds;
-    std::unordered_map<juce::String, int> trackedParameterIndex;
     VantosTrukoAudioProcessor& processorRef;
     truko::PhatLookAndFeel phatLookAndFeel;
     juce::Image backgroundImage;
@@ -211,7 +209,7 @@ private:
     std::unique_ptr<truko::InfoKeyListener> keyListener;
     std::unique_ptr<truko::KelVOXHitboxLNF> hitboxLookAndFeel;
     std::unique_ptr<truko::KelVOXPanelOutsideClickListener> outsideClickListener;
-    bool isClosing = false;
+    std::atomic<bool> isClosing { false }; // read by parameter listeners on any thread
     truko::InfoPanel infoPanel;
     truko::KelVOXPanelToggleHitboxButton infoToggle;
     truko::InfoPanel advancedPanel;

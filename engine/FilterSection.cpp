@@ -1,14 +1,14 @@
 #include "engine/FilterSection.h"
 
-#include "engine/Parameters.h"
+#include "engine/FilterMapping.h"
 #include "engine/RampedGain.h"
 
 namespace truko
 {
 namespace
 {
-    bool hpfOn (float hz) { return std::round (hz) >= 10.0f; }
-    bool lpfOn (float hz) { return std::round (hz) <= 20000.0f; }
+    using FilterMapping::isHpfOn;
+    using FilterMapping::isLpfOn;
 
     float hpfCutoffFor (float hz, double rate)
     {
@@ -39,8 +39,8 @@ void FilterSection::prepare (const juce::dsp::ProcessSpec& spec, float hpfHz, fl
 {
     sampleRate = spec.sampleRate;
 
-    const auto hpfCutoff = hpfOn (hpfHz) ? hpfCutoffFor (hpfHz, sampleRate) : std::min (10.0f, cutoffLimit (sampleRate));
-    const auto lpfCutoff = lpfOn (lpfHz) ? lpfCutoffFor (lpfHz, sampleRate) : std::min (20000.0f, cutoffLimit (sampleRate));
+    const auto hpfCutoff = isHpfOn (hpfHz) ? hpfCutoffFor (hpfHz, sampleRate) : std::min (10.0f, cutoffLimit (sampleRate));
+    const auto lpfCutoff = isLpfOn (lpfHz) ? lpfCutoffFor (lpfHz, sampleRate) : std::min (20000.0f, cutoffLimit (sampleRate));
 
     for (auto* pair : { &pre, &post })
     {
@@ -53,8 +53,8 @@ void FilterSection::prepare (const juce::dsp::ProcessSpec& spec, float hpfHz, fl
     const auto cutoffSteps = rampSteps (sampleRate, (double) 0.03f);
     jumpTo (hpfCutoffRamp, cutoffSteps, hpfCutoff);
     jumpTo (lpfCutoffRamp, cutoffSteps, lpfCutoff);
-    jumpTo (hpfEnableRamp, rampSteps (sampleRate, 0.04), hpfOn (hpfHz) ? 1.0f : 0.0f);
-    jumpTo (lpfEnableRamp, rampSteps (sampleRate, 0.02), lpfOn (lpfHz) ? 1.0f : 0.0f);
+    jumpTo (hpfEnableRamp, rampSteps (sampleRate, 0.04), isHpfOn (hpfHz) ? 1.0f : 0.0f);
+    jumpTo (lpfEnableRamp, rampSteps (sampleRate, 0.02), isLpfOn (lpfHz) ? 1.0f : 0.0f);
     hpfEnable = hpfEnableRamp.getCurrentValue();
     lpfEnable = lpfEnableRamp.getCurrentValue();
     lastHpfCutoff = hpfCutoff;
@@ -64,13 +64,13 @@ void FilterSection::prepare (const juce::dsp::ProcessSpec& spec, float hpfHz, fl
 void FilterSection::setTargets (float hpfHz, float lpfHz, double rate)
 {
     // An off filter keeps its cutoff target, so turning it on again glides from there.
-    if (hpfOn (hpfHz))
+    if (isHpfOn (hpfHz))
         hpfCutoffRamp.setTargetValue (hpfCutoffFor (hpfHz, rate));
-    hpfEnableRamp.setTargetValue (hpfOn (hpfHz) ? 1.0f : 0.0f);
+    hpfEnableRamp.setTargetValue (isHpfOn (hpfHz) ? 1.0f : 0.0f);
 
-    if (lpfOn (lpfHz))
+    if (isLpfOn (lpfHz))
         lpfCutoffRamp.setTargetValue (lpfCutoffFor (lpfHz, rate));
-    lpfEnableRamp.setTargetValue (lpfOn (lpfHz) ? 1.0f : 0.0f);
+    lpfEnableRamp.setTargetValue (isLpfOn (lpfHz) ? 1.0f : 0.0f);
 }
 
 bool FilterSection::isRamping() const noexcept

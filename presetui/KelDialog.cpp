@@ -1,6 +1,6 @@
 #include "presetui/KelDialog.h"
 
-#include "editor/Fonts.h"
+#include "presetui/Fonts.h"
 #include "presetui/PanelPainter.h"
 
 namespace KelDialog

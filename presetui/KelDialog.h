@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/LookAndFeels.h"
+#include "presetui/LookAndFeels.h"
 #include "presetui/BarButton.h"
 #include "presetui/DialogLayer.h"
 

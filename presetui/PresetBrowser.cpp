@@ -1,6 +1,7 @@
 #include "presetui/PresetBrowser.h"
 
-#include "editor/Fonts.h"
+#include "presetui/Fonts.h"
+#include "state/PresetManager.h"
 
 namespace truko
 {
@@ -35,7 +36,7 @@ std::vector<BrowserRow> buildBrowserRows (const std::vector<PresetListEntry>& pr
         {
             if (factoryGroup)
             {
-                const auto aDefault = a.key == "Factory/Default", bDefault = b.key == "Factory/Default";
+                const auto aDefault = a.key == defaultPresetKey, bDefault = b.key == defaultPresetKey;
                 if (aDefault != bDefault)
                     return aDefault;
             }
@@ -46,7 +47,7 @@ std::vector<BrowserRow> buildBrowserRows (const std::vector<PresetListEntry>& pr
                       { return a.key.compareNatural (b.key) < 0; });
     if (groups.empty() && ungrouped.empty())
     {
-        const auto key = currentKey.isEmpty() ? juce::String ("Factory/Default") : currentKey;
+        const auto key = currentKey.isEmpty() ? juce::String (defaultPresetKey) : currentKey;
         const auto split = splitPresetKey (key);
         ungrouped.push_back ({ key, split.ok ? split.name : key });
     }

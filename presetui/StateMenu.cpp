@@ -1,6 +1,6 @@
 #include "presetui/StateMenu.h"
 
-#include "editor/Fonts.h"
+#include "presetui/Fonts.h"
 
 namespace truko
 {

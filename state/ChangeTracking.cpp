@@ -1,6 +1,6 @@
 #include "state/ChangeTracking.h"
 
-#include "engine/Parameters.h"
+#include "state/Parameters.h"
 
 #include <cstdio>
 
@@ -8,28 +8,15 @@ namespace truko
 {
 const std::array<const char*, numTrackedParameters>& trackedParameterIds()
 {
-    using namespace ParamIDs;
-    static const std::array<const char*, numTrackedParameters> ids { inputGain, trukoDrive, trukoSwitch, trukoLevel,
-                                                                     outputGain, limiterButton, channelMode, hpfHz,
-                                                                     lpfHz, filterButton, wetPolarity,
-                                                                     msDelayForPhase, globalMix };
-    return ids;
-}
-
-namespace
-{
-    enum class TextKind { twoDecimals, integer, hpf, lpf };
-
-    TextKind kindOf (const juce::String& id) noexcept
+    static const std::array<const char*, numTrackedParameters> ids = []
     {
-        using namespace ParamIDs;
-        if (id == hpfHz) return TextKind::hpf;
-        if (id == lpfHz) return TextKind::lpf;
-        if (id == trukoSwitch || id == limiterButton || id == channelMode || id == filterButton
-            || id == wetPolarity || id == globalMix)
-            return TextKind::integer;
-        return TextKind::twoDecimals;
-    }
+        std::array<const char*, numTrackedParameters> list {};
+        for (const auto& facts : parameterTable())
+            if (facts.trackingBit >= 0 && facts.trackingBit < numTrackedParameters)
+                list[(size_t) facts.trackingBit] = facts.id;
+        return list;
+    }();
+    return ids;
 }
 
 TrackingText makeTrackingText (const juce::String& id, float x) noexcept
@@ -38,12 +25,13 @@ TrackingText makeTrackingText (const juce::String& id, float x) noexcept
     const auto integer = [&] { std::snprintf (t.text, sizeof (t.text), "%d", juce::roundToInt (x)); };
     const auto off = [&] { std::snprintf (t.text, sizeof (t.text), "OFF"); };
 
-    switch (kindOf (id))
+    const auto* facts = findParameterFacts (id);
+    switch (facts != nullptr ? facts->comparedAs : ComparedAs::twoDecimals)
     {
-        case TextKind::twoDecimals: std::snprintf (t.text, sizeof (t.text), "%.2f", (double) x); break;
-        case TextKind::integer:     integer(); break;
-        case TextKind::hpf:         std::round (x) < 10.0f ? off() : integer(); break;
-        case TextKind::lpf:         std::round (x) > 20000.0f ? off() : integer(); break;
+        case ComparedAs::twoDecimals: std::snprintf (t.text, sizeof (t.text), "%.2f", (double) x); break;
+        case ComparedAs::wholeNumber: integer(); break;
+        case ComparedAs::highPass:    FilterMapping::isHpfOn (x) ? integer() : off(); break;
+        case ComparedAs::lowPass:     FilterMapping::isLpfOn (x) ? integer() : off(); break;
     }
     return t;
 }

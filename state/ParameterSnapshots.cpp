@@ -1,6 +1,6 @@
 #include "state/ParameterSnapshots.h"
 
-#include "engine/Parameters.h"
+#include "state/Parameters.h"
 #include "state/SafeXml.h"
 
 namespace truko
@@ -57,16 +57,31 @@ void stripSnapshotExclusions (juce::ValueTree& tree)
 
 bool carryParameter (const juce::ValueTree& from, juce::ValueTree& to, const juce::String& id)
 {
-    removeParameterChildren (to, id);
-    for (const auto& child : from)
+    auto isEntry = [&id] (const juce::ValueTree& child)
     {
-        if (child.hasType (paramType) && child.getProperty (idProperty).toString() == id)
+        return child.hasType (paramType) && child.getProperty (idProperty).toString() == id;
+    };
+
+    juce::ValueTree carried;
+    for (const auto& child : from)
+        if (isEntry (child))
         {
-            to.appendChild (child.createCopy(), nullptr);
-            return true;
+            carried = child;
+            break;
         }
-    }
-    return false;
+
+    // The entry keeps its place in the tree (what is written from it later keeps its order).
+    auto place = -1;
+    for (int i = to.getNumChildren(); --i >= 0;)
+        if (isEntry (to.getChild (i)))
+        {
+            to.removeChild (i, nullptr);
+            place = i;
+        }
+    if (! carried.isValid())
+        return false;
+    to.addChild (carried.createCopy(), place, nullptr);
+    return true;
 }
 
 void resetTreeToDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)

@@ -1,6 +1,6 @@
 #include "state/PresetManager.h"
 
-#include "engine/Parameters.h"
+#include "state/Parameters.h"
 #include "state/ParameterSnapshots.h"
 #include "state/SafeXml.h"
 #include "state/ScopedFlag.h"
@@ -208,7 +208,7 @@ bool PresetManager::presetExists (const juce::String& key) const
 juce::String PresetManager::resolvePresetKey (const juce::String& key) const
 {
     const auto wanted = key.trim();
-    if (! wanted.equalsIgnoreCase ("Default") && presetExists (wanted))
+    if (presetExists (wanted))
         return wanted;
 
     for (auto* candidate : { defaultPresetKey, "Default" })

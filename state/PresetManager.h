@@ -66,8 +66,7 @@ public:
     // The preset a slot shows and loads for the key it holds: the key itself while its file
     // exists, otherwise the default preset ("Factory/Default", then a "Default" at the root,
     // then the first factory preset, then the first preset at all). "Default" stands alone
-    // when the folder holds no preset. An empty key, and "Default" as older versions wrote
-    // it, ask for the default preset.
+    // when the folder holds no preset. An empty key asks for the default preset.
     juce::String resolvePresetKey (const juce::String& key) const;
 
     void loadPresetFile (const juce::File& file);

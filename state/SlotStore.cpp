@@ -1,6 +1,6 @@
 #include "state/SlotStore.h"
 
-#include "engine/Parameters.h"
+#include "state/Parameters.h"
 #include "state/ParameterSnapshots.h"
 #include "state/PresetManager.h"
 #include "state/ScopedFlag.h"
@@ -177,8 +177,13 @@ void SlotStore::setSlotMeta (int slot, const juce::String& key, bool dirty, bool
     baselineValid[s] = valid;
     // The slot is marked modified as a whole; its exact bits come back when it is active.
     dirtyMask[s] = (valid && dirty) ? 1u : 0u;
-    if (valid && (int) s == activeSlot())
+    if ((int) s == activeSlot())
+    {
+        // The live values are the slot's now: its exact bits against its baseline, or, with
+        // none, a baseline of these values.
+        ensureSlotBaseline ((int) s);
         recomputeDirtyMask ((int) s);
+    }
     notify (dirtyChanged);
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <iostream>
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 // In the Debug test build JUCE logs each failed assertion instead of only printing it, and the
 // test programs turn every one into a failure of the running test. A test that drives a path
@@ -25,5 +29,23 @@ struct ExpectJuceAssertions
     ~ExpectJuceAssertions() { --expectedAssertionScopes(); }
     ExpectJuceAssertions (const ExpectJuceAssertions&) = delete;
     ExpectJuceAssertions& operator= (const ExpectJuceAssertions&) = delete;
+};
+
+// Installed by the test programs' main(): turns each logged assertion into a failure of the
+// running test, unless the test expects it.
+class AssertionsAsFailures : public juce::Logger
+{
+    void logMessage (const juce::String& message) override
+    {
+        std::cerr << message << std::endl;
+        if (! message.startsWith ("JUCE Assertion failure"))
+            return;
+        if (expectedAssertionScopes().load() > 0)
+        {
+            ++assertionsSeenWhileExpected();
+            return;
+        }
+        ADD_FAILURE() << message << "\n" << juce::SystemStats::getStackBacktrace();
+    }
 };
 } // namespace trukotest

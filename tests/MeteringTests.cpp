@@ -1,4 +1,4 @@
-#include "TestHelpers.h"
+#include "SignalHelpers.h"
 
 #include "engine/Metering.h"
 

@@ -1,4 +1,4 @@
-#include "TestHelpers.h"
+#include "SignalHelpers.h"
 
 #include "engine/PhaseDelay.h"
 
@@ -58,26 +58,4 @@ TEST (PhaseDelay, ChangesGlideOverThirtyMillisecondsOneChunkAtATime)
         d.process (juce::dsp::AudioBlock<float> (b));
     EXPECT_FLOAT_EQ (d.getCurrentDelay(), 144.0f);
     EXPECT_FALSE (d.isRamping());
-}
-
-TEST (PhaseDelay, HalfMixWithOneMillisecondMakesACombFilter)
-{
-    // TRUKONE at drive 0 is a gentle, linear equaliser: the comb comes from the delay alone.
-    auto levelAt = [] (float delayMs, double frequency)
-    {
-        Processor p;
-        setPlain (p, "trukoSwitch", 1.0f);
-        setPlain (p, "trukoDrive", 0.0f);
-        setPlain (p, "globalMix", 50.0f);
-        setPlain (p, "msDelayForPhase", delayMs);
-        p.setRateAndBufferSizeDetails (48000.0, 512);
-        p.prepareToPlay (48000.0, 512);
-        auto b = makeSine (2, 48000, 48000.0, frequency, 0.25f);
-        processInBlocks (p, b, 512);
-        return b.getRMSLevel (0, 24000, 24000);
-    };
-
-    // 1 ms is half a period at 500 Hz (cancellation) and a whole one at 1 kHz (reinforcement).
-    EXPECT_LT (levelAt (1.0f, 500.0) * 4.0f, levelAt (1.0f, 1000.0));
-    EXPECT_NEAR (levelAt (0.0f, 500.0), levelAt (0.0f, 1000.0), 0.05f);
 }

@@ -285,3 +285,25 @@ TEST (SignalChain, ThePathFadedInStartsFromCleanState)
     EXPECT_EQ (silence.getMagnitude (0, 0, 44100), 0.0f);
     EXPECT_EQ (silence.getMagnitude (1, 0, 44100), 0.0f);
 }
+
+TEST (SignalChain, HalfMixWithOneMillisecondDelayMakesACombFilter)
+{
+    // TRUKONE at drive 0 is a gentle, linear equaliser: the comb comes from the delay alone.
+    auto levelAt = [] (float delayMs, double frequency)
+    {
+        Processor p;
+        setPlain (p, "trukoSwitch", 1.0f);
+        setPlain (p, "trukoDrive", 0.0f);
+        setPlain (p, "globalMix", 50.0f);
+        setPlain (p, "msDelayForPhase", delayMs);
+        p.setRateAndBufferSizeDetails (48000.0, 512);
+        p.prepareToPlay (48000.0, 512);
+        auto b = makeSine (2, 48000, 48000.0, frequency, 0.25f);
+        processInBlocks (p, b, 512);
+        return b.getRMSLevel (0, 24000, 24000);
+    };
+
+    // 1 ms is half a period at 500 Hz (cancellation) and a whole one at 1 kHz (reinforcement).
+    EXPECT_LT (levelAt (1.0f, 500.0) * 4.0f, levelAt (1.0f, 1000.0));
+    EXPECT_NEAR (levelAt (0.0f, 500.0), levelAt (0.0f, 1000.0), 0.05f);
+}

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/PluginProcessor.h"
+#include "SignalHelpers.h"
+#include "processor/PluginProcessor.h"
 #include "tools/common/MessagePump.h"
 
 namespace trukotest
@@ -34,25 +35,6 @@ inline void fillBothSlots (Processor& p)
     p.uiShortcutsEnabled = false;
 }
 
-inline juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate,
-                                          double frequency, float amplitude, int startSample = 0)
-{
-    juce::AudioBuffer<float> b (numChannels, numSamples);
-    for (int ch = 0; ch < numChannels; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            b.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency
-                                                               * (startSample + i) / sampleRate));
-    return b;
-}
-
-inline juce::AudioBuffer<float> makeConstant (int numChannels, int numSamples, float value)
-{
-    juce::AudioBuffer<float> b (numChannels, numSamples);
-    for (int ch = 0; ch < numChannels; ++ch)
-        juce::FloatVectorOperations::fill (b.getWritePointer (ch), value, numSamples);
-    return b;
-}
-
 // Runs a whole buffer through the processor in blocks of the given size.
 inline void processInBlocks (Processor& p, juce::AudioBuffer<float>& buffer, int blockSize)
 {
@@ -63,15 +45,6 @@ inline void processInBlocks (Processor& p, juce::AudioBuffer<float>& buffer, int
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
         p.processBlock (view, midi);
     }
-}
-
-inline bool allFinite (const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (ch, i)))
-                return false;
-    return true;
 }
 
 // Runs the message loop for a while so timers and async updates fire.

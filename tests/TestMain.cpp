@@ -41,22 +41,6 @@ juce::File useTemporaryHome()
 }
 #endif
 
-// JUCE's failed assertions (logged in the Debug test build) fail the test that ran into them.
-class AssertionsAsFailures : public juce::Logger
-{
-    void logMessage (const juce::String& message) override
-    {
-        std::cerr << message << std::endl;
-        if (! message.startsWith ("JUCE Assertion failure"))
-            return;
-        if (trukotest::expectedAssertionScopes().load() > 0)
-        {
-            ++trukotest::assertionsSeenWhileExpected();
-            return;
-        }
-        ADD_FAILURE() << message << "\n" << juce::SystemStats::getStackBacktrace();
-    }
-};
 } // namespace
 
 int main (int argc, char** argv)
@@ -64,7 +48,7 @@ int main (int argc, char** argv)
     const auto home = useTemporaryHome();
     ::testing::InitGoogleTest (&argc, argv);
     trukotools::makeWindowManagerAtoms();
-    AssertionsAsFailures assertions;
+    trukotest::AssertionsAsFailures assertions;
     juce::Logger::setCurrentLogger (&assertions);
     int result = 0;
     {

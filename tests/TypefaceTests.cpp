@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/Fonts.h"
-#include "editor/PortableTypeface.h"
+#include "presetui/Fonts.h"
+#include "presetui/PortableTypeface.h"
 
 #include <TrukoResources.h>
 

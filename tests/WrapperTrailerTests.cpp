@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "WrapperTrailerBuilders.h"
-#include "engine/PluginProcessor.h"
-#include "engine/vst3/WrapperStateTrailer.h"
+#include "processor/PluginProcessor.h"
+#include "processor/vst3/WrapperStateTrailer.h"
 
 using namespace trukotest::trailer;
 

@@ -75,7 +75,7 @@ fi
 # --- The product, the render tool and the tests, for Windows ------------------------------
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTRUKO_WINDOWS_DEPS="$prefix" \
       -DCMAKE_BUILD_TYPE=Release -DTRUKO_BUILD_STANDALONE=OFF > /dev/null
-cmake --build "$build" --target Truko_VST3 truko-render truko-snapshot truko-testhost truko_unit_tests truko_state_tests \
+cmake --build "$build" --target Truko_VST3 truko-render truko-snapshot truko-testhost truko_engine_tests truko_unit_tests truko_state_tests \
       truko_host_tests truko_render_tests truko_boundary_tests -j"$(nproc)"
 
 if [ "$package" = 1 ]; then

@@ -59,7 +59,7 @@ report "the module exports GetPluginFactory, InitDll and ExitDll" $exports_ok
 "$wine" wineboot --init > /dev/null 2>&1
 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f > /dev/null 2>&1
 presets="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/kelVOX"
-for program in truko_unit_tests truko_state_tests truko_host_tests truko_render_tests truko_boundary_tests; do
+for program in truko_engine_tests truko_unit_tests truko_state_tests truko_host_tests truko_render_tests truko_boundary_tests; do
   # Each program starts with no presets, as each Linux test program has a home of its own.
   rm -rf "$presets"
   log="$work/$program.log"

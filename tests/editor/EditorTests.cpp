@@ -1,7 +1,7 @@
 #include "JuceAssertions.h"
 #include "TestHelpers.h"
 
-#include "editor/Fonts.h"
+#include "presetui/Fonts.h"
 #include "editor/PluginEditor.h"
 
 using namespace trukotest;
@@ -423,7 +423,7 @@ TEST (EditorLifetime, DestroyedOffTheMessageThreadWhileTheMessageThreadWaitsForI
 }
 
 // The editor is a view of the slots: opening it, refreshing it or switching slots from it never
-// changes what a slot counts as its loaded sound.
+// changes what a slot counts as its loaded sound, nor the preset a slot names.
 TEST (EditorIsAView, OpeningRefreshingAndSwitchingNeverMoveTheBaseline)
 {
     Processor processor;
@@ -432,9 +432,10 @@ TEST (EditorIsAView, OpeningRefreshingAndSwitchingNeverMoveTheBaseline)
     const auto loadedDrive = getPlain (processor, "trukoDrive");
     const auto baseline = slots.getSlotBaseline (0);
 
-    // Automation moves the drive while no editor is open.
+    // Automation moves the drive while no editor is open; B names a preset this machine lacks.
     setPlain (processor, "trukoDrive", loadedDrive + 2.0f);
     ASSERT_TRUE (slots.isSlotDirty (0));
+    slots.setSlotPresetPath (1, "User/Made Elsewhere");
 
     std::unique_ptr<VantosTrukoAudioProcessorEditor> editor (new VantosTrukoAudioProcessorEditor (processor));
     auto& display = dynamic_cast<juce::Button&> (*editor->findControl ("presetButton"));
@@ -450,11 +451,12 @@ TEST (EditorIsAView, OpeningRefreshingAndSwitchingNeverMoveTheBaseline)
 
     // A round trip to B from the editor, and a new state version, leave A's baseline alone.
     editor->switchToSlot (1);
-    shown();
+    EXPECT_TRUE (shown().contains ("Default")); // shown as the default preset, kept as it was
     editor->switchToSlot (0);
     EXPECT_TRUE (shown().endsWith ("*"));
     editor.reset();
     EXPECT_EQ (slots.getSlotBaseline (0), baseline);
+    EXPECT_EQ (slots.getSlotPresetPath (1), "User/Made Elsewhere");
     setPlain (processor, "trukoDrive", loadedDrive);
     EXPECT_FALSE (slots.isSlotDirty (0));
 }

@@ -4,7 +4,7 @@
 // block, then hands the rest to the plug-in. None of that may crash.
 #include "FuzzSupport.h"
 
-#include "engine/vst3/WrapperStateTrailer.h"
+#include "processor/vst3/WrapperStateTrailer.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Writes the starting corpus of the fuzz targets: saved states of a few typical plug-in
 // states, and the factory preset files.
 //   truko-fuzz-seeds <corpus folder>
-#include "engine/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 #include <iostream>
 

@@ -4,7 +4,7 @@
 
 #include "HostedPlugin.h"
 #include "WrapperTrailerBuilders.h"
-#include "engine/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "HostedPlugin.h"
 
-#include "engine/Parameters.h"
+#include "state/Parameters.h"
 
 namespace render
 {

@@ -1,6 +1,6 @@
 #include "PresetSource.h"
 
-#include "engine/Parameters.h"
+#include "state/Parameters.h"
 #include "state/PresetManager.h"
 #include "state/SafeXml.h"
 

@@ -3,7 +3,7 @@
 //   truko-snapshot <output folder> [--scale S]   (S: pixels per editor point, 1 by default)
 
 #include "editor/PluginEditor.h"
-#include "engine/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 #include "tools/common/BareXServer.h"
 #include "tools/common/MessagePump.h"

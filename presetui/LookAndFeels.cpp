@@ -1,7 +1,6 @@
-#include "editor/LookAndFeels.h"
+#include "presetui/LookAndFeels.h"
 
-#include "editor/Controls.h"
-#include "editor/Fonts.h"
+#include "presetui/Fonts.h"
 
 #include <TrukoResources.h>
 
@@ -74,16 +73,5 @@ KelVOXWhiteSmallKnobVectorLNF& KelVOXWhiteSmallKnobVectorLNF::shared()
 {
     static KelVOXWhiteSmallKnobVectorLNF instance;
     return instance;
-}
-
-void KelVOXHitboxLNF::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted, bool down)
-{
-    float amount = (highlighted || down) ? 1.0f : 0.0f;
-    if (auto* hitbox = dynamic_cast<KelVOXPanelToggleHitboxButton*> (&b))
-        amount = hitbox->getHover();
-    if (amount <= 0.001f)
-        return;
-    g.setColour (juce::Colour (0xFF1C1C1C).withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt (0.8f * amount * 255.0f))));
-    g.fillRoundedRectangle (b.getLocalBounds().toFloat(), 12.0f);
 }
 } // namespace truko

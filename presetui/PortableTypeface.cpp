@@ -1,4 +1,4 @@
-#include "editor/PortableTypeface.h"
+#include "presetui/PortableTypeface.h"
 
 namespace truko
 {

@@ -44,14 +44,6 @@ public:
     static KelVOXWhiteSmallKnobVectorLNF& shared();
 };
 
-// The invisible logo button: a soft dark fill while hovered, no text.
-class KelVOXHitboxLNF : public juce::LookAndFeel_V4
-{
-public:
-    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted, bool down) override;
-    void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override {}
-};
-
 // Loads one of the editor's pictures from the module's resources (through the image cache).
 juce::Image editorImage (const char* resourceName);
 } // namespace truko

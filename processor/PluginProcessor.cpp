@@ -1,7 +1,7 @@
-#include "engine/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
-#include "engine/HostBoundary.h"
+#include "processor/HostBoundary.h"
 #include "engine/Metering.h"
 #include "state/SavedState.h"
 
@@ -25,15 +25,12 @@ VantosTrukoAudioProcessor::VantosTrukoAudioProcessor()
 {
     parameters.state.setProperty (truko::filterOffSentinelsProperty, 1, nullptr);
 
-    using namespace truko::ParamIDs;
-    const char* rawOrder[] = { inputGain, trukoDrive, trukoSwitch, trukoLevel, outputGain, bypassOn,
-                               limiterButton, channelMode, filterButton, hpfHz, lpfHz, wetPolarity,
-                               msDelayForPhase, globalMix };
     allParametersFound = true;
-    for (size_t i = 0; i < rawValues.size(); ++i)
+    for (const auto& facts : truko::parameterTable())
     {
-        rawValues[i] = parameters.getRawParameterValue (rawOrder[i]);
-        allParametersFound = allParametersFound && rawValues[i] != nullptr;
+        auto& slot = rawValues[(size_t) facts.cacheSlot];
+        slot = parameters.getRawParameterValue (facts.id);
+        allParametersFound = allParametersFound && slot != nullptr;
     }
 
     presetManager = std::make_unique<truko::PresetManager> (
@@ -154,7 +151,13 @@ void VantosTrukoAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer)
             // this block keeps the targets of the previous one, and every stage ramps on from
             // there once the new state is whole.
             if (! applyingState.load (std::memory_order_acquire))
-                chain.setTargets (truko::readChainParameters (rawValues), numChannels, effectiveSampleRate());
+            {
+                const auto targets = truko::readChainParameters (rawValues);
+                // A state change that began while the values were read may have torn them.
+                std::atomic_thread_fence (std::memory_order_acquire);
+                if (! applyingState.load (std::memory_order_relaxed))
+                    chain.setTargets (targets, numChannels, effectiveSampleRate());
+            }
             chain.process (buffer, numChannels, numSamples);
 
             updateMeters (inputValue, buffer, numChannels, numSamples);

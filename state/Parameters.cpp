@@ -1,16 +1,60 @@
-#include "engine/Parameters.h"
+#include "state/Parameters.h"
 
 #include <cmath>
 
 namespace truko
 {
+const std::array<ParameterGroupFacts, 3>& parameterGroups()
+{
+    static const std::array<ParameterGroupFacts, 3> groups { { { "general", "General" },
+                                                               { "truko", "Pedal" },
+                                                               { "advanced", "Advanced" } } };
+    return groups;
+}
+
+const std::array<ParameterFacts, numParameters>& parameterTable()
+{
+    using namespace ParamIDs;
+    using K = ParameterKind;
+    using C = ComparedAs;
+    constexpr int general = 0, pedal = 1, advanced = 2;
+    static const std::array<ParameterFacts, numParameters> table { {
+        // id               name                              group     kind         min     max       default      step
+        { bypassOn,        "Bypass",                          general,  K::onOff,    0.0f,   1.0f,     0.0f,        0.0f,  {},                               RawParam::bypassOn,        -1, C::wholeNumber },
+        { inputGain,       "Input",                           general,  K::linear,  -30.0f,  30.0f,    0.0f,        0.0f,  {},                               RawParam::inputGain,        0, C::twoDecimals },
+        { outputGain,      "Output",                          general,  K::linear,  -30.0f,  30.0f,    0.0f,        0.0f,  {},                               RawParam::outputGain,       4, C::twoDecimals },
+        { trukoDrive,      "Drive",                           pedal,    K::linear,   0.0f,   10.0f,    5.0f,        0.0f,  {},                               RawParam::trukoDrive,       1, C::twoDecimals },
+        { trukoSwitch,     "Mode",                            pedal,    K::choice,   0.0f,   1.0f,     0.0f,        0.0f,  { "TRUKO", "TRUKONE" },           RawParam::trukoSwitch,      2, C::wholeNumber },
+        { trukoLevel,      "Level",                           pedal,    K::linear,  -24.0f,  24.0f,    0.0f,        0.0f,  {},                               RawParam::trukoLevel,       3, C::twoDecimals },
+        { limiterButton,   "Limiter Mode",                    advanced, K::choice,   0.0f,   2.0f,     0.0f,        0.0f,  { "Off", "Safe", "Aggro" },       RawParam::limiterButton,    5, C::wholeNumber },
+        { channelMode,     "Channel Mode (ignored in mono)",  advanced, K::choice,   0.0f,   1.0f,     0.0f,        0.0f,  { "Stereo", "Dual Mono" },        RawParam::channelMode,      6, C::wholeNumber },
+        { hpfHz,           "HPF",                             advanced, K::highPass, 0.0f,   20000.0f, hpfOffValue, 0.0f,  {},                               RawParam::hpfHz,            7, C::highPass },
+        { lpfHz,           "LPF",                             advanced, K::lowPass,  10.0f,  20001.0f, lpfOffValue, 0.0f,  {},                               RawParam::lpfHz,            8, C::lowPass },
+        { filterButton,    "Filters Placement",               advanced, K::choice,   0.0f,   1.0f,     0.0f,        0.0f,  { "Pre Pedal", "Post Pedal" },    RawParam::filterButton,     9, C::wholeNumber },
+        { wetPolarity,     "Phase Flip",                      advanced, K::onOff,    0.0f,   1.0f,     0.0f,        0.0f,  {},                               RawParam::wetPolarity,     10, C::wholeNumber },
+        { msDelayForPhase, "Delay (ms)",                      advanced, K::linear,   0.0f,   6.0f,     0.0f,        0.01f, {},                               RawParam::msDelayForPhase, 11, C::twoDecimals },
+        { globalMix,       "Global Mix",                      advanced, K::linear,   0.0f,   100.0f,   100.0f,      0.0f,  {},                               RawParam::globalMix,       12, C::wholeNumber },
+    } };
+    return table;
+}
+
+const ParameterFacts* findParameterFacts (const juce::String& id) noexcept
+{
+    for (const auto& facts : parameterTable())
+        if (id == facts.id)
+            return &facts;
+    return nullptr;
+}
+
 const juce::StringArray& allParameterIds()
 {
-    static const juce::StringArray ids { ParamIDs::bypassOn, ParamIDs::inputGain, ParamIDs::outputGain,
-                                         ParamIDs::trukoDrive, ParamIDs::trukoSwitch, ParamIDs::trukoLevel,
-                                         ParamIDs::limiterButton, ParamIDs::channelMode, ParamIDs::hpfHz,
-                                         ParamIDs::lpfHz, ParamIDs::filterButton, ParamIDs::wetPolarity,
-                                         ParamIDs::msDelayForPhase, ParamIDs::globalMix };
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray list;
+        for (const auto& facts : parameterTable())
+            list.add (facts.id);
+        return list;
+    }();
     return ids;
 }
 
@@ -76,8 +120,6 @@ double hpfSnap (double hz)
     return std::min (a, highest);
 }
 
-bool isHpfOn (float hz) { return std::round (hz) >= 10.0f; }
-bool isLpfOn (float hz) { return std::round (hz) <= 20000.0f; }
 
 juce::String hpfToText (float hz)
 {
@@ -147,17 +189,17 @@ namespace
 {
 using Range = juce::NormalisableRange<float>;
 
-Range hpfRange()
+Range hpfRange (float min, float max)
 {
-    return Range (0.0f, 20000.0f,
+    return Range (min, max,
                   [] (float, float, float x) { return (float) FilterMapping::hpfFromNormalised (x); },
                   [] (float, float, float v) { return (float) FilterMapping::hpfToNormalised (v); },
                   [] (float, float, float v) { return (float) FilterMapping::hpfSnap (v); });
 }
 
-Range lpfRange()
+Range lpfRange (float min, float max)
 {
-    return Range (10.0f, 20001.0f,
+    return Range (min, max,
                   [] (float, float, float x) { return (float) FilterMapping::lpfFromNormalised (x); },
                   [] (float, float, float v) { return (float) FilterMapping::lpfToNormalised (v); },
                   [] (float, float, float v) { return (float) FilterMapping::lpfSnap (v); });
@@ -253,34 +295,45 @@ std::unique_ptr<juce::AudioProcessorParameterGroup> makeGroup (const char* id, c
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    using namespace ParamIDs;
+    std::array<std::unique_ptr<juce::AudioProcessorParameterGroup>, 3> groups;
+    for (size_t g = 0; g < groups.size(); ++g)
+        groups[g] = makeGroup (parameterGroups()[g].id, parameterGroups()[g].name);
 
-    auto general = makeGroup ("general", "General");
-    general->addChild (onOff (bypassOn, "Bypass"));
-    general->addChild (plainFloat (inputGain, "Input", -30.0f, 30.0f, 0.0f));
-    general->addChild (plainFloat (outputGain, "Output", -30.0f, 30.0f, 0.0f));
-
-    auto pedal = makeGroup ("truko", "Pedal");
-    pedal->addChild (plainFloat (trukoDrive, "Drive", 0.0f, 10.0f, 5.0f));
-    pedal->addChild (choice (trukoSwitch, "Mode", { "TRUKO", "TRUKONE" }));
-    pedal->addChild (plainFloat (trukoLevel, "Level", -24.0f, 24.0f, 0.0f));
-
-    auto advanced = makeGroup ("advanced", "Advanced");
-    advanced->addChild (choice (limiterButton, "Limiter Mode", { "Off", "Safe", "Aggro" }));
-    advanced->addChild (choice (channelMode, "Channel Mode (ignored in mono)", { "Stereo", "Dual Mono" }));
-    advanced->addChild (std::make_unique<juce::AudioParameterFloat> (
-        pid (hpfHz), "HPF", hpfRange(), hpfOffValue,
-        filterTexts (FilterMapping::hpfToText, FilterMapping::hpfFromText)));
-    advanced->addChild (std::make_unique<juce::AudioParameterFloat> (
-        pid (lpfHz), "LPF", lpfRange(), lpfOffValue,
-        filterTexts (FilterMapping::lpfToText, FilterMapping::lpfFromText)));
-    advanced->addChild (choice (filterButton, "Filters Placement", { "Pre Pedal", "Post Pedal" }));
-    advanced->addChild (onOff (wetPolarity, "Phase Flip"));
-    advanced->addChild (plainFloat (msDelayForPhase, "Delay (ms)", 0.0f, 6.0f, 0.0f, 0.01f));
-    advanced->addChild (plainFloat (globalMix, "Global Mix", 0.0f, 100.0f, 100.0f));
+    for (const auto& f : parameterTable())
+    {
+        auto& group = *groups[(size_t) f.group];
+        switch (f.kind)
+        {
+            case ParameterKind::onOff:
+                group.addChild (onOff (f.id, f.name));
+                break;
+            case ParameterKind::choice:
+            {
+                juce::StringArray names;
+                for (auto* choiceName : f.choices)
+                    if (choiceName != nullptr)
+                        names.add (choiceName);
+                group.addChild (choice (f.id, f.name, names));
+                break;
+            }
+            case ParameterKind::linear:
+                group.addChild (plainFloat (f.id, f.name, f.min, f.max, f.defaultValue, f.interval));
+                break;
+            case ParameterKind::highPass:
+                group.addChild (std::make_unique<juce::AudioParameterFloat> (
+                    pid (f.id), f.name, hpfRange (f.min, f.max), f.defaultValue,
+                    filterTexts (FilterMapping::hpfToText, FilterMapping::hpfFromText)));
+                break;
+            case ParameterKind::lowPass:
+                group.addChild (std::make_unique<juce::AudioParameterFloat> (
+                    pid (f.id), f.name, lpfRange (f.min, f.max), f.defaultValue,
+                    filterTexts (FilterMapping::lpfToText, FilterMapping::lpfFromText)));
+                break;
+        }
+    }
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::move (general), std::move (pedal), std::move (advanced));
+    layout.add (std::move (groups[0]), std::move (groups[1]), std::move (groups[2]));
     return layout;
 }
 } // namespace truko

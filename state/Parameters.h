@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/ChainParameters.h"
+#include "engine/FilterMapping.h"
+
 namespace truko
 {
 // Parameter identifiers: saved states, preset files and hosts rely on these strings.
@@ -27,9 +30,41 @@ namespace ParamIDs
 inline constexpr const char* parameterTreeType = "TRUKOParamsV1";
 inline constexpr const char* filterOffSentinelsProperty = "filterOffSentinelsVersion";
 
-// Off values of the two filters (ordinary positions of their parameters).
-inline constexpr float hpfOffValue = 0.0f;
-inline constexpr float lpfOffValue = 20001.0f;
+
+// What the plug-in knows of each parameter. The table below lists them in the order a host
+// sees them; the parameter layout, the processor's value cache, change tracking and the
+// editor's listeners are all made from it.
+enum class ParameterKind { onOff, choice, linear, highPass, lowPass };
+
+// How change tracking compares two values: by the text shown with two decimals, as a whole
+// number, or as a filter frequency (whole hertz, every off position the same).
+enum class ComparedAs { twoDecimals, wholeNumber, highPass, lowPass };
+
+struct ParameterGroupFacts
+{
+    const char* id;
+    const char* name;
+};
+
+struct ParameterFacts
+{
+    const char* id;
+    const char* name;
+    int group;                          // index into parameterGroups()
+    ParameterKind kind;
+    float min, max, defaultValue;
+    float interval;                     // 0: continuous
+    std::array<const char*, 3> choices; // choice parameters only; unused entries are null
+    RawParam cacheSlot;                 // where the processor keeps its value pointer
+    int trackingBit;                    // bit in a slot's change mask; -1: not tracked
+    ComparedAs comparedAs;
+};
+
+inline constexpr int numParameters = 14;
+const std::array<ParameterGroupFacts, 3>& parameterGroups();
+const std::array<ParameterFacts, numParameters>& parameterTable();
+// The facts of one parameter, or nullptr for an id that names none.
+const ParameterFacts* findParameterFacts (const juce::String& id) noexcept;
 
 // The fourteen identifiers in the order the host sees them.
 const juce::StringArray& allParameterIds();
@@ -48,9 +83,6 @@ namespace FilterMapping
     double lpfSnap (double hz);
     juce::String lpfToText (float hz);
     float lpfFromText (const juce::String& text);
-
-    bool isHpfOn (float hz);   // rounded value at least 10 Hz
-    bool isLpfOn (float hz);   // rounded value at most 20000 Hz
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

@@ -1,8 +1,8 @@
-// The editor's A/B side: slot buttons, the slot mirror, copy commands and the state menu.
+// The editor's A/B side: slot buttons, the slot keys shown, copy commands and the state menu.
 
 #include "editor/PluginEditor.h"
 
-#include "engine/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "presetui/StateMenu.h"
 
 namespace
@@ -21,8 +21,8 @@ void VantosTrukoAudioProcessorEditor::switchToSlot (int slot)
     slotAButton.setSelected (s == 0);
     slotBButton.setSelected (s == 1);
     currentSlot = s;
+    slotPresetKey[s] = resolvedPresetKey (processorRef.getSlots().getSlotPresetPath (s));
     presetListChanged = true;
-    processorRef.getSlots().setSlotPresetPath (s, slotPresetKey[s]);
     updatePresetDisplay();
 }
 
@@ -57,9 +57,9 @@ bool VantosTrukoAudioProcessorEditor::isSlotDirty (int s) const noexcept
 void VantosTrukoAudioProcessorEditor::validateSlotKey (int s)
 {
     s = truko::SlotStore::clampSlot (s);
-    const auto key = resolvedPresetKey (slotPresetKey[s]);
-    slotPresetKey[s] = key;
-    processorRef.getSlots().setSlotPresetPath (s, key);
+    // What is shown: the slot's key, or the default preset while its file is missing. The
+    // slot keeps its key (the file may come back, or the project move to where it exists).
+    slotPresetKey[s] = resolvedPresetKey (slotPresetKey[s]);
 }
 
 void VantosTrukoAudioProcessorEditor::syncSlotMirror (int s)

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/ChainParameters.h"
-#include "engine/Parameters.h"
+#include "state/Parameters.h"
 #include "engine/SignalChain.h"
 #include "state/PresetManager.h"
 #include "state/SlotStore.h"

@@ -1,7 +1,7 @@
-#include "editor/Fonts.h"
+#include "presetui/Fonts.h"
 
-#include "editor/JuceCompat.h"
-#include "editor/PortableTypeface.h"
+#include "presetui/JuceCompat.h"
+#include "presetui/PortableTypeface.h"
 
 #include <TrukoResources.h>
 

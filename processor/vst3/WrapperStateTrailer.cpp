@@ -1,4 +1,4 @@
-#include "engine/vst3/WrapperStateTrailer.h"
+#include "processor/vst3/WrapperStateTrailer.h"
 
 #include <cstring>
 

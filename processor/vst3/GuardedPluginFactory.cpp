@@ -9,7 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "engine/vst3/WrapperStateTrailer.h"
+#include "processor/vst3/WrapperStateTrailer.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused-parameter", "-Wextra-semi",
                                      "-Wzero-as-null-pointer-constant", "-Wsign-conversion", "-Wold-style-cast")

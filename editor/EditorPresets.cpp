@@ -2,7 +2,7 @@
 
 #include "editor/PluginEditor.h"
 
-#include "engine/PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "presetui/PresetBrowser.h"
 
 namespace
@@ -57,8 +57,10 @@ juce::String VantosTrukoAudioProcessorEditor::defaultPresetKey()
 
 void VantosTrukoAudioProcessorEditor::checkSlotKeysAtConstruction()
 {
+    // "Default" alone is how older versions named the default preset.
     for (int s = 0; s < 2; ++s)
-        slotPresetKey[s] = resolvedPresetKey (slotPresetKey[s]);
+        slotPresetKey[s] = slotPresetKey[s].trim().equalsIgnoreCase ("Default") ? defaultPresetKey()
+                                                                                 : resolvedPresetKey (slotPresetKey[s]);
 }
 
 //==============================================================================
