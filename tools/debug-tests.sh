@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 build="$root/build-debug"
 
-echo "== Debug build: unit, state and editor tests with JUCE's assertions as failures"
+echo "== Debug build: engine, unit, state and editor tests with JUCE's assertions as failures"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DTRUKO_BUILD_LV2=OFF -DTRUKO_BUILD_STANDALONE=OFF > /dev/null
 cmake --build "$build" --target truko_engine_tests truko_unit_tests truko_state_tests truko_editor_tests -j"$(nproc)"
