@@ -6,6 +6,9 @@
 //   build/truko-bench --seconds 4     audio per measurement (default 2)
 //   build/truko-bench --config b      only the configurations whose name starts so
 //   build/truko-bench --runs 7        measurements per line; the best is printed (default 7)
+//   build/truko-bench --peer          side by side with the peer overdrive (LV2, two mono
+//                                     instances) and TRUKO as its built VST3 module, with
+//                                     the ratios to the peer
 //   xvfb-run build/truko-bench --editor-idle 10
 //                                     what an open, untouched editor costs on the message
 //                                     thread, with audio playing and with silence
@@ -13,6 +16,12 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "tools/common/BareXServer.h"
+#include "tools/render/HostedPlugin.h"
+#if TRUKO_BENCH_PEER
+ #include "PeerPlugin.h"
+#endif
+
+#include <random>
 
 #include <thread>
 #if JUCE_LINUX
@@ -115,6 +124,108 @@ double measure (const Configuration& config, double rate, int channels, int bloc
 
 namespace
 {
+juce::File builtVst3Bundle()
+{
+    // The bundle is two folders above the module's binary.
+    return juce::File (TRUKO_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+}
+
+// TRUKO as a host runs it: the built VST3 module through JUCE's VST3 hosting, noise at -6 dBFS.
+// Settings go in as a host sends them (normalised), converted by the plug-in's own ranges.
+double measureVst3 (const Configuration& config, double rate, int blockSize, double seconds)
+{
+    juce::String error;
+    auto hosted = render::HostedPlugin::load (builtVst3Bundle(), rate, blockSize, error);
+    if (hosted == nullptr)
+        return -1.0;
+    auto& plugin = hosted->instance();
+    VantosTrukoAudioProcessor ranges;
+    auto setHosted = [&] (const char* id, float plain)
+    {
+        if (auto* param = hosted->findParameter (id))
+            param->setValueNotifyingHost (ranges.parameters.getParameter (id)->convertTo0to1 (plain));
+    };
+    for (auto [id, value] : config.settings)
+        setHosted (id, value);
+    plugin.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    const auto blocks = std::max (1, (int) (seconds * rate / blockSize));
+    Clock::duration total {};
+    for (int block = -blocks / 4; block < blocks; ++block) // a quarter more to warm up
+    {
+        if (config.automate)
+            for (const auto& [id, values] : automated)
+                setHosted (id, block % 2 == 0 ? values.first : values.second);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, noise (random));
+        const auto start = Clock::now();
+        plugin.processBlock (buffer, midi);
+        if (block >= 0)
+            total += Clock::now() - start;
+    }
+    plugin.releaseResources();
+    const auto ns = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (total).count();
+    return ns / ((double) blocks * blockSize);
+}
+
+template <typename Measure>
+double bestOf (int runs, Measure&& measureOnce)
+{
+    // Best of several runs: the least disturbed by the rest of the machine.
+    double best = 1.0e30;
+    for (int run = 0; run < runs; ++run)
+        best = std::min (best, measureOnce());
+    return best;
+}
+
+// The peer and TRUKO side by side, stereo, in the same run.
+int compareWithPeer (const std::vector<double>& rates, const std::vector<int>& blockSizes, int runs, double seconds,
+                     const std::vector<Configuration>& configurations)
+{
+    std::printf ("peer: %s (LV2, two mono instances for stereo)\n", PeerPlugin::uri());
+    std::printf ("TRUKO: %s (VST3, as a host loads it)\n\n", builtVst3Bundle().getFullPathName().toRawUTF8());
+    std::printf ("%7s %6s %12s", "rate", "block", "peer ns/fr");
+    for (const auto& config : configurations)
+        std::printf (" %24s %6s", config.name, "ratio");
+    std::printf ("\n");
+
+    for (auto rate : rates)
+        for (auto block : blockSizes)
+        {
+            std::printf ("%7.0f %6d ", rate, block);
+            std::string error;
+            double peer = -1.0;
+#if TRUKO_BENCH_PEER
+            if (auto loaded = PeerPlugin::load (rate, block, error))
+                peer = bestOf (runs, [&] { return loaded->measure (block, seconds); });
+#else
+            error = "this benchmark was built without lilv (Debian package liblilv-dev)";
+#endif
+            if (peer > 0.0)
+                std::printf ("%12.1f", peer);
+            else
+                std::printf ("%12s", "n/a");
+            for (const auto& config : configurations)
+            {
+                const auto ours = bestOf (runs, [&] { return measureVst3 (config, rate, block, seconds); });
+                if (peer > 0.0)
+                    std::printf (" %24.1f %6.2f", ours, ours / peer);
+                else
+                    std::printf (" %24.1f %6s", ours, "n/a");
+            }
+            std::printf ("\n");
+            if (! error.empty())
+                std::printf ("  (the peer could not be measured: %s)\n", error.c_str());
+            std::fflush (stdout);
+        }
+    return 0;
+}
+
 // An editor that counts how often it is painted.
 struct CountingEditor : VantosTrukoAudioProcessorEditor
 {
@@ -211,7 +322,7 @@ int main (int argc, char** argv)
             trukotools::makeWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juceInit;
 
-    bool quick = false;
+    bool quick = false, peer = false;
     double seconds = 2.0;
     int runs = 7;
     juce::String only;
@@ -226,6 +337,8 @@ int main (int argc, char** argv)
             only = argv[++i];
         else if (arg == "--seconds" && i + 1 < argc)
             seconds = juce::jmax (0.1, juce::String (argv[++i]).getDoubleValue());
+        else if (arg == "--peer")
+            peer = true;
         else if (arg == "--editor-idle")
             return measureIdleEditor (i + 1 < argc ? juce::jmax (1.0, juce::String (argv[i + 1]).getDoubleValue()) : 10.0);
     }
@@ -239,6 +352,13 @@ int main (int argc, char** argv)
     const std::vector<double> rates = quick ? std::vector<double> { 48000.0 } : std::vector<double> { 44100.0, 48000.0, 96000.0 };
     const std::vector<int> channelCounts = quick ? std::vector<int> { 2 } : std::vector<int> { 2, 1 };
     const std::vector<int> blockSizes = quick ? std::vector<int> { 512 } : std::vector<int> { 32, 128, 512, 4096 };
+
+    if (peer)
+    {
+        const std::vector<Configuration> compared (configurations.begin(), configurations.begin() + 3);
+        return compareWithPeer (rates, quick ? std::vector<int> { 512 } : std::vector<int> { 32, 128, 512 },
+                                runs, seconds, compared);
+    }
 
     std::printf ("%-24s %7s %4s %6s %12s %12s\n", "configuration", "rate", "ch", "block", "ns/frame", "x realtime");
     for (const auto& config : configurations)
