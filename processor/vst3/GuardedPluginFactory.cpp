@@ -532,7 +532,9 @@ public:
                 handedOut = guard<GuardedComponent> (component);
             else if (auto* controller = interfaceOf<Vst::IEditController> (created))
                 handedOut = guard<GuardedController> (controller);
-            created->release();
+            // A guard holds its own reference to what it guards; anything else goes out as it is.
+            if (handedOut != created)
+                created->release();
             if (handedOut == nullptr)
                 return kOutOfMemory;
 
