@@ -9,6 +9,11 @@ namespace
 {
 using namespace truko;
 
+// The parameters whose changes the editor shows beyond its attached controls (parameterChanged).
+// Listeners may run on the audio thread, so the editor listens to these alone.
+const char* const displayedParameterIds[] = { ParamIDs::bypassOn, ParamIDs::filterButton, ParamIDs::wetPolarity,
+                                              ParamIDs::limiterButton, ParamIDs::channelMode };
+
 float parameterValue (VantosTrukoAudioProcessor& p, const char* id)
 {
     auto* raw = p.parameters.getRawParameterValue (id);
@@ -304,9 +309,9 @@ void VantosTrukoAudioProcessorEditor::build()
 
     // 16. The slot display and the parameter listeners.
     presetListChanged = true;
-    for (const auto& facts : parameterTable())
-        if (apvts.getParameter (facts.id) != nullptr)
-            apvts.addParameterListener (facts.id, this);
+    for (auto* id : displayedParameterIds)
+        if (apvts.getParameter (id) != nullptr)
+            apvts.addParameterListener (id, this);
 
     // 17.
     lastInputChannels = processorRef.getTotalNumInputChannels();
@@ -384,9 +389,10 @@ void VantosTrukoAudioProcessorEditor::tearDown()
     inputMeter.detachSources();
     outputMeter.detachSources();
 
+    stopTimer(); // safe from any thread
+
     if (onMessageThread)
     {
-        stopTimer();
         panelAnimator.cancelAllAnimations (true);
         for (auto* b : allBarButtons())
         {
@@ -409,9 +415,7 @@ void VantosTrukoAudioProcessorEditor::tearDown()
     }
     else
     {
-        // Without the message thread nothing may touch a component: only drop what we own
-        // (a timer may be stopped from any thread).
-        stopTimer();
+        // Without the message thread nothing may touch a component: only drop what we own.
         presetCallout = nullptr;
         stateMenuCallout = nullptr;
         dialogHosts.clear();
@@ -421,8 +425,8 @@ void VantosTrukoAudioProcessorEditor::tearDown()
     }
 
     processorRef.removeChangeListener (this);
-    for (const auto& facts : parameterTable())
-        processorRef.parameters.removeParameterListener (facts.id, this);
+    for (auto* id : displayedParameterIds)
+        processorRef.parameters.removeParameterListener (id, this);
 
     if (onMessageThread)
         removeKeyListener (keyListener.get());

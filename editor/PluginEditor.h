@@ -40,7 +40,6 @@ class VantosTrukoAudioProcessorEditor : private truko::MessageThreadHold, // fir
 public:
     static constexpr int editorWidth = 512;
     static constexpr int editorHeight = 528;
-    static constexpr int numTrackedParameters = 13;
 
     explicit VantosTrukoAudioProcessorEditor (VantosTrukoAudioProcessor& processorRef);
     ~VantosTrukoAudioProcessorEditor() override;

@@ -17,12 +17,6 @@ inline std::atomic<int>& expectedAssertionScopes()
     return scopes;
 }
 
-inline std::atomic<int>& assertionsSeenWhileExpected()
-{
-    static std::atomic<int> seen { 0 };
-    return seen;
-}
-
 struct ExpectJuceAssertions
 {
     ExpectJuceAssertions() { ++expectedAssertionScopes(); }
@@ -41,10 +35,7 @@ class AssertionsAsFailures : public juce::Logger
         if (! message.startsWith ("JUCE Assertion failure"))
             return;
         if (expectedAssertionScopes().load() > 0)
-        {
-            ++assertionsSeenWhileExpected();
             return;
-        }
         ADD_FAILURE() << message << "\n" << juce::SystemStats::getStackBacktrace();
     }
 };

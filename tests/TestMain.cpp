@@ -3,7 +3,6 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
-#include <iostream>
 #if ! JUCE_WINDOWS
  #include <unistd.h>
 #endif
