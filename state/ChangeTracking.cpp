@@ -19,14 +19,35 @@ const std::array<const char*, numTrackedParameters>& trackedParameterIds()
     return ids;
 }
 
-TrackingText makeTrackingText (const juce::String& id, float x) noexcept
+const std::array<ComparedAs, numTrackedParameters>& trackedComparisons()
+{
+    static const std::array<ComparedAs, numTrackedParameters> comparisons = []
+    {
+        std::array<ComparedAs, numTrackedParameters> list {};
+        for (const auto& facts : parameterTable())
+            if (facts.trackingBit >= 0 && facts.trackingBit < numTrackedParameters)
+                list[(size_t) facts.trackingBit] = facts.comparedAs;
+        return list;
+    }();
+    return comparisons;
+}
+
+namespace
+{
+    ComparedAs comparedAsFor (const juce::String& id) noexcept
+    {
+        const auto* facts = findParameterFacts (id);
+        return facts != nullptr ? facts->comparedAs : ComparedAs::twoDecimals;
+    }
+}
+
+TrackingText makeTrackingText (ComparedAs how, float x) noexcept
 {
     TrackingText t;
     const auto integer = [&] { std::snprintf (t.text, sizeof (t.text), "%d", juce::roundToInt (x)); };
     const auto off = [&] { std::snprintf (t.text, sizeof (t.text), "OFF"); };
 
-    const auto* facts = findParameterFacts (id);
-    switch (facts != nullptr ? facts->comparedAs : ComparedAs::twoDecimals)
+    switch (how)
     {
         case ComparedAs::twoDecimals: std::snprintf (t.text, sizeof (t.text), "%.2f", (double) x); break;
         case ComparedAs::wholeNumber: integer(); break;
@@ -36,15 +57,25 @@ TrackingText makeTrackingText (const juce::String& id, float x) noexcept
     return t;
 }
 
+TrackingText makeTrackingText (const juce::String& id, float x) noexcept
+{
+    return makeTrackingText (comparedAsFor (id), x);
+}
+
 juce::String trackingText (const juce::String& id, float x)
 {
     return makeTrackingText (id, x).text;
 }
 
-bool valuesMatch (const juce::RangedAudioParameter* parameter, const juce::String& id, float a, float b) noexcept
+bool valuesMatch (const juce::RangedAudioParameter* parameter, ComparedAs how, float a, float b) noexcept
 {
     if (parameter == nullptr)
         return std::abs (a - b) <= 0.000001f;
-    return makeTrackingText (id, parameter->convertFrom0to1 (a)) == makeTrackingText (id, parameter->convertFrom0to1 (b));
+    return makeTrackingText (how, parameter->convertFrom0to1 (a)) == makeTrackingText (how, parameter->convertFrom0to1 (b));
+}
+
+bool valuesMatch (const juce::RangedAudioParameter* parameter, const juce::String& id, float a, float b) noexcept
+{
+    return valuesMatch (parameter, comparedAsFor (id), a, b);
 }
 } // namespace truko

@@ -4,12 +4,16 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "state/Parameters.h"
+
 namespace truko
 {
 inline constexpr int numTrackedParameters = 13;
 
 // Tracked parameters in dirty-mask bit order ("bypassOn" is not tracked).
 const std::array<const char*, numTrackedParameters>& trackedParameterIds();
+// How each tracked parameter is compared, in the same order.
+const std::array<ComparedAs, numTrackedParameters>& trackedComparisons();
 
 // The text a value is compared by: two decimals, an integer, or "OFF" for an off filter.
 // Held in a fixed buffer so that comparing costs no allocation (it runs during automation).
@@ -21,11 +25,13 @@ struct TrackingText
     bool operator!= (const TrackingText& other) const noexcept { return ! operator== (other); }
 };
 
+TrackingText makeTrackingText (ComparedAs how, float plainValue) noexcept;
 TrackingText makeTrackingText (const juce::String& parameterId, float plainValue) noexcept;
 juce::String trackingText (const juce::String& parameterId, float plainValue);
 
 // Whether two normalised values of a parameter show the same tracking text (for an unknown
 // parameter: whether they differ by at most 0.000001).
+bool valuesMatch (const juce::RangedAudioParameter* parameter, ComparedAs how, float a, float b) noexcept;
 bool valuesMatch (const juce::RangedAudioParameter* parameter, const juce::String& parameterId, float a, float b) noexcept;
 
 // A normalised value made safe: non-finite or negative becomes 0, above 1 becomes 1.
