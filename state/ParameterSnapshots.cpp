@@ -38,14 +38,32 @@ void migrateFilterSentinels (juce::ValueTree& tree)
     tree.setProperty (filterOffSentinelsProperty, 1, nullptr);
 }
 
-void removeParameterChildren (juce::ValueTree& tree, const juce::String& id)
+namespace
 {
-    for (int i = tree.getNumChildren(); --i >= 0;)
+    bool isParamEntry (const juce::ValueTree& child, const juce::String& id)
     {
-        const auto child = tree.getChild (i);
-        if (child.hasType (paramType) && child.getProperty (idProperty).toString() == id)
-            tree.removeChild (i, nullptr);
+        return child.hasType (paramType) && child.getProperty (idProperty).toString() == id;
     }
+
+    juce::ValueTree findParamEntry (const juce::ValueTree& tree, const juce::String& id)
+    {
+        for (const auto& child : tree)
+            if (isParamEntry (child, id))
+                return child;
+        return {};
+    }
+}
+
+int removeParameterChildren (juce::ValueTree& tree, const juce::String& id)
+{
+    auto first = -1;
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (isParamEntry (tree.getChild (i), id))
+        {
+            tree.removeChild (i, nullptr);
+            first = i;
+        }
+    return first;
 }
 
 void stripSnapshotExclusions (juce::ValueTree& tree)
@@ -57,27 +75,9 @@ void stripSnapshotExclusions (juce::ValueTree& tree)
 
 bool carryParameter (const juce::ValueTree& from, juce::ValueTree& to, const juce::String& id)
 {
-    auto isEntry = [&id] (const juce::ValueTree& child)
-    {
-        return child.hasType (paramType) && child.getProperty (idProperty).toString() == id;
-    };
-
-    juce::ValueTree carried;
-    for (const auto& child : from)
-        if (isEntry (child))
-        {
-            carried = child;
-            break;
-        }
-
+    const auto carried = findParamEntry (from, id);
     // The entry keeps its place in the tree (what is written from it later keeps its order).
-    auto place = -1;
-    for (int i = to.getNumChildren(); --i >= 0;)
-        if (isEntry (to.getChild (i)))
-        {
-            to.removeChild (i, nullptr);
-            place = i;
-        }
+    const auto place = removeParameterChildren (to, id);
     if (! carried.isValid())
         return false;
     to.addChild (carried.createCopy(), place, nullptr);
@@ -140,23 +140,18 @@ void conformOutOfRangeValues (juce::ValueTree& tree, juce::AudioProcessorValueTr
 
 void keepMissingParameters (const juce::ValueTree& current, juce::ValueTree& tree)
 {
-    const auto findParam = [] (const juce::ValueTree& t, const juce::String& id)
-    {
-        for (const auto& child : t)
-            if (child.hasType (paramType) && child.getProperty (idProperty).toString() == id)
-                return child;
-        return juce::ValueTree();
-    };
-
     for (const auto& id : allParameterIds())
-        if (! findParam (tree, id).isValid())
-            if (const auto live = findParam (current, id); live.isValid())
+        if (! findParamEntry (tree, id).isValid())
+            if (const auto live = findParamEntry (current, id); live.isValid())
                 tree.appendChild (live.createCopy(), nullptr);
 }
 
 void prepareForReplace (juce::ValueTree& tree, const juce::ValueTree& current,
                         juce::AudioProcessorValueTreeState& parameters)
 {
+    // The bypass belongs to the session, not to a sound: the live one stays (a host would
+    // otherwise record a jump in its automation).
+    carryParameter (current, tree, ParamIDs::bypassOn);
     removeDuplicateParameters (tree);
     conformOutOfRangeValues (tree, parameters);
     keepMissingParameters (current, tree);

@@ -11,7 +11,8 @@ inline constexpr size_t maxSnapshotBytes = 0x100000;   // 1 MiB
 // Tree transforms.
 void migrateFilterSentinels (juce::ValueTree& tree);
 void stripSnapshotExclusions (juce::ValueTree& tree);
-void removeParameterChildren (juce::ValueTree& tree, const juce::String& id);
+// Removes every "PARAM" child of an id; returns the index of the first one, or -1.
+int removeParameterChildren (juce::ValueTree& tree, const juce::String& id);
 bool carryParameter (const juce::ValueTree& from, juce::ValueTree& to, const juce::String& id);
 void resetTreeToDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 
@@ -25,7 +26,8 @@ void removeDuplicateParameters (juce::ValueTree& tree);
 void conformOutOfRangeValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 
 // Everything a document from outside needs before it replaces the live state `current`:
-// duplicates removed, impossible values conformed, missing parameters kept as they are.
+// the live bypass kept, duplicates removed, impossible values conformed, missing parameters
+// kept as they are.
 void prepareForReplace (juce::ValueTree& tree, const juce::ValueTree& current,
                         juce::AudioProcessorValueTreeState& parameters);
 

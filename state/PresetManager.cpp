@@ -242,11 +242,7 @@ void PresetManager::loadPresetFile (const juce::File& file)
         return;
 
     tree.removeProperty ("isStateA", nullptr);
-    const auto current = parameters.copyState();
-    // The bypass belongs to the session, not to the sound: the file's entry is kept in the
-    // file and the live bypass never moves (a host would record a jump in its automation).
-    carryParameter (current, tree, ParamIDs::bypassOn);
-    prepareForReplace (tree, current, parameters);
+    prepareForReplace (tree, parameters.copyState(), parameters); // the file keeps its bypass entry
 
     {
         const ScopedFlag applying (applyingState);

@@ -60,8 +60,6 @@ bool SlotStore::applySnapshotTree (const juce::MemoryBlock& snapshot)
     const auto current = parameters.copyState();
     migrateFilterSentinels (tree);
     stripSnapshotExclusions (tree);
-    // The bypass belongs to the plug-in state as a whole: keep the live one.
-    carryParameter (current, tree, ParamIDs::bypassOn);
     prepareForReplace (tree, current, parameters);
     parameters.replaceState (tree);
     return true;
