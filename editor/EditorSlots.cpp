@@ -21,9 +21,8 @@ void VantosTrukoAudioProcessorEditor::switchToSlot (int slot)
     slotAButton.setSelected (s == 0);
     slotBButton.setSelected (s == 1);
     currentSlot = s;
-    slotPresetKey[s] = resolvedPresetKey (processorRef.getSlots().getSlotPresetPath (s));
-    presetListChanged = true;
-    updatePresetDisplay();
+    syncSlotMirror (s);
+    refreshZOrder();
 }
 
 void VantosTrukoAudioProcessorEditor::copyActiveSlot()
@@ -148,10 +147,7 @@ void VantosTrukoAudioProcessorEditor::showStateMenu (int slot, juce::Component& 
     panelAnimator.fadeIn (&callout, menuFadeMs);
 
     stateMenuCallout = &callout;
-    refreshZOrder();
-    if (openDialogCount.load() > 0)
-        if (auto* dialog = topDialog.getComponent())
-            dialog->toFront (dialog->isShowing());
+    refreshZOrder(); // an open dialog stays above the menu
 }
 
 void VantosTrukoAudioProcessorEditor::closeStateMenu()

@@ -709,8 +709,7 @@ void VantosTrukoAudioProcessorEditor::syncFromProcessor()
     updateLimiterButton();
     updateFilterAndPhaseButtons();
     updateChannelModeButton();
-    updatePresetDisplay();
-    presetListChanged = true;
+    presetListChanged = true; // shown by this same tick
 }
 
 void VantosTrukoAudioProcessorEditor::applyBypassDisplay (bool bypassed)
@@ -991,9 +990,7 @@ void VantosTrukoAudioProcessorEditor::showDialog (std::unique_ptr<juce::Componen
     raw->setBounds (getLocalBounds());
     topDialog = raw;
     ++openDialogCount;
-    refreshZOrder();
-    if (raw->isShowing()) // an editor not on screen has no focus to give
-        raw->grabKeyboardFocus();
+    refreshZOrder(); // brings the new dialog to the front with the focus
 }
 
 void VantosTrukoAudioProcessorEditor::removeDialog (juce::Component* host)
