@@ -124,25 +124,15 @@ double measure (const Configuration& config, double rate, int channels, int bloc
 
 namespace
 {
-juce::File builtVst3Bundle()
-{
-    // The bundle is two folders above the module's binary.
-    return juce::File (TRUKO_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-}
-
 // TRUKO as a host runs it: the built VST3 module through JUCE's VST3 hosting, noise at -6 dBFS.
 // Settings go in as a host sends them (normalised), converted by the plug-in's own ranges.
-double measureVst3 (const Configuration& config, double rate, int blockSize, double seconds)
+double measureVst3 (render::HostedPlugin& hosted, const VantosTrukoAudioProcessor& ranges,
+                    const Configuration& config, double rate, int blockSize, double seconds)
 {
-    juce::String error;
-    auto hosted = render::HostedPlugin::load (builtVst3Bundle(), rate, blockSize, error);
-    if (hosted == nullptr)
-        return -1.0;
-    auto& plugin = hosted->instance();
-    VantosTrukoAudioProcessor ranges;
+    auto& plugin = hosted.instance();
     auto setHosted = [&] (const char* id, float plain)
     {
-        if (auto* param = hosted->findParameter (id))
+        if (auto* param = hosted.findParameter (id))
             param->setValueNotifyingHost (ranges.parameters.getParameter (id)->convertTo0to1 (plain));
     };
     for (auto [id, value] : config.settings)
@@ -188,12 +178,13 @@ int compareWithPeer (const std::vector<double>& rates, const std::vector<int>& b
                      const std::vector<Configuration>& configurations)
 {
     std::printf ("peer: %s (LV2, two mono instances for stereo)\n", PeerPlugin::uri());
-    std::printf ("TRUKO: %s (VST3, as a host loads it)\n\n", builtVst3Bundle().getFullPathName().toRawUTF8());
+    std::printf ("TRUKO: %s (VST3, as a host loads it)\n\n", render::defaultPluginBundle().getFullPathName().toRawUTF8());
     std::printf ("%7s %6s %12s", "rate", "block", "peer ns/fr");
     for (const auto& config : configurations)
         std::printf (" %24s %6s", config.name, "ratio");
     std::printf ("\n");
 
+    const VantosTrukoAudioProcessor ranges; // the plug-in's own ranges, to send values as a host does
     for (auto rate : rates)
         for (auto block : blockSizes)
         {
@@ -212,7 +203,10 @@ int compareWithPeer (const std::vector<double>& rates, const std::vector<int>& b
                 std::printf ("%12s", "n/a");
             for (const auto& config : configurations)
             {
-                const auto ours = bestOf (runs, [&] { return measureVst3 (config, rate, block, seconds); });
+                juce::String loadError;
+                auto hosted = render::HostedPlugin::load (render::defaultPluginBundle(), rate, block, loadError);
+                const auto ours = hosted == nullptr ? -1.0
+                                                    : bestOf (runs, [&] { return measureVst3 (*hosted, ranges, config, rate, block, seconds); });
                 if (peer > 0.0)
                     std::printf (" %24.1f %6.2f", ours, ours / peer);
                 else
@@ -367,10 +361,7 @@ int main (int argc, char** argv)
             for (auto channels : channelCounts)
                 for (auto block : blockSizes)
                 {
-                    // Best of several runs: the least disturbed by the rest of the machine.
-                    double best = 1.0e30;
-                    for (int run = 0; run < runs; ++run)
-                        best = std::min (best, measure (config, rate, channels, block, seconds));
+                    const auto best = bestOf (runs, [&] { return measure (config, rate, channels, block, seconds); });
                     const auto realtime = 1.0e9 / (best * rate);
                     std::printf ("%-24s %7.0f %4d %6d %12.1f %12.0f\n", config.name, rate, channels, block, best, realtime);
                     std::fflush (stdout);

@@ -78,7 +78,8 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
-    // Set while a snapshot or preset replaces the live parameters: audio passes untouched.
+    // Set while a snapshot or preset replaces the live parameters: audio keeps the targets
+    // of the block before.
     std::atomic<bool> applyingState { false };
 
 private:

@@ -12,6 +12,16 @@ juce::String vst3ParameterIdFor (const juce::String& parameterId)
     return juce::String (hash);
 }
 
+juce::File defaultPluginBundle()
+{
+   #ifdef TRUKO_VST3_BINARY_DIR
+    // The bundle is two folders above the module's binary.
+    return juce::File (TRUKO_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+   #else
+    return {};
+   #endif
+}
+
 juce::File vst3ModuleFile (const juce::File& bundle)
 {
    #if JUCE_WINDOWS

@@ -30,6 +30,9 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
+// The VST3 bundle this build made (none when built without it).
+juce::File defaultPluginBundle();
+
 // The file JUCE's VST3 hosting loads for a module: the bundle itself, or [Windows] the DLL
 // inside it (JUCE 7 does not look inside a bundle folder there).
 juce::File vst3ModuleFile (const juce::File& bundle);

@@ -1,18 +1,11 @@
 #include "RenderOptions.h"
 
+#include "HostedPlugin.h"
+
 namespace render
 {
 namespace
 {
-juce::File defaultPluginBundle()
-{
-   #ifdef TRUKO_VST3_BINARY_DIR
-    return juce::File (TRUKO_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-   #else
-    return {};
-   #endif
-}
-
 juce::File fileFromArgument (const juce::String& arg)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (arg);

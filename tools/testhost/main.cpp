@@ -56,7 +56,7 @@ public:
     {
         auto args = juce::StringArray::fromTokens (commandLine, true);
         args.removeEmptyStrings();
-        auto bundle = juce::File (TRUKO_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+        auto bundle = render::defaultPluginBundle();
         if (const auto i = args.indexOf ("--plugin"); i >= 0 && i + 1 < args.size())
             bundle = juce::File (args[i + 1].unquoted());
 
