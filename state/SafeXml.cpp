@@ -204,20 +204,27 @@ std::unique_ptr<juce::XmlElement> readXmlText (const void* data, size_t sizeInBy
     return juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) length));
 }
 
+std::optional<juce::MemoryBlock> readFileBounded (const juce::File& file, juce::int64 maxBytes)
+{
+    if (file.getSize() > maxBytes)
+        return std::nullopt;
+    juce::MemoryBlock bytes;
+    juce::FileInputStream in (file);
+    if (in.openedOk())
+        in.readIntoMemoryBlock (bytes, (ssize_t) (maxBytes + 1));
+    if ((juce::int64) bytes.getSize() > maxBytes)
+        return std::nullopt;
+    return bytes;
+}
+
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::int64 maxBytes)
 {
-    if (! file.existsAsFile() || file.getSize() > maxBytes)
+    if (! file.existsAsFile())
         return nullptr;
-
-    // Read no more than the limit even if the file grows after its size was checked.
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
+    const auto bytes = readFileBounded (file, maxBytes);
+    if (! bytes || bytes->isEmpty())
         return nullptr;
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (ssize_t) (maxBytes + 1));
-    if ((juce::int64) bytes.getSize() > maxBytes)
-        return nullptr;
-    return readXmlText (bytes.getData(), bytes.getSize());
+    return readXmlText (bytes->getData(), bytes->getSize());
 }
 
 namespace

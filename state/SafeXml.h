@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace truko
@@ -17,6 +19,10 @@ std::unique_ptr<juce::XmlElement> readXmlFromBinary (const void* data, int sizeI
 // A whole XML text (a preset file's bytes); a UTF-8 byte-order mark is allowed.
 std::unique_ptr<juce::XmlElement> readXmlText (const void* data, size_t sizeInBytes);
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file, juce::int64 maxBytes = 1024 * 1024);
+
+// A file's bytes, never more than maxBytes even if it grows while it is read: nothing when it
+// is larger, an empty block when it cannot be opened.
+std::optional<juce::MemoryBlock> readFileBounded (const juce::File& file, juce::int64 maxBytes);
 
 // ValueTree::fromXml for outside XML. JUCE decodes attributes named "base64:…" as byte blocks
 // with the count their text declares; ours never have them, and one that is not well-formed

@@ -71,14 +71,10 @@ std::optional<juce::String> readPresetFile (const juce::File& file, PresetValues
     if (! file.existsAsFile())
         return "preset file not found: " + file.getFullPathName();
     // Never more than a preset can hold, even if the file grows after its size was looked at.
-    constexpr juce::int64 maxPresetBytes = 1024 * 1024;
-    juce::FileInputStream in (file);
-    juce::MemoryBlock bytes;
-    if (in.openedOk())
-        in.readIntoMemoryBlock (bytes, (ssize_t) (maxPresetBytes + 1));
-    if (file.getSize() > maxPresetBytes || (juce::int64) bytes.getSize() > maxPresetBytes)
+    const auto bytes = truko::readFileBounded (file, 1024 * 1024);
+    if (! bytes)
         return "cannot read preset file " + file.getFullPathName() + ": too large";
-    return readPresetText (bytes.getData(), bytes.getSize(), "file " + file.getFullPathName(), out);
+    return readPresetText (bytes->getData(), bytes->getSize(), "file " + file.getFullPathName(), out);
 }
 
 std::optional<juce::String> findPreset (const juce::String& keyOrName, PresetValues& out)
