@@ -101,6 +101,13 @@ ChunkLayout walkChunks (juce::InputStream& in, juce::int64 fileLength, bool bigE
         const auto declared = (juce::int64) (juce::uint32) (bigEndian ? in.readIntBigEndian() : in.readInt());
         const auto body = position + 8;
         const auto available = fileLength - body;
+        const auto readBody = [&]
+        {
+            juce::MemoryBlock bytes;
+            in.setPosition (body);
+            in.readIntoMemoryBlock (bytes, (ssize_t) declared);
+            return bytes;
+        };
 
         if (is (id, dataChunk))
         {
@@ -114,7 +121,9 @@ ChunkLayout walkChunks (juce::InputStream& in, juce::int64 fileLength, bool bigE
             if (size > available)
                 break;
         }
-        else if (declared > available)
+        // JUCE walks a WAV list up to its padded end, and waits for ever at the end of the file
+        // when the pad byte is missing: a list counts with its pad.
+        else if (declared + (! bigEndian && is (id, "LIST") ? (declared & 1) : 0) > available)
         {
             layout.error = "damaged " + juce::String (formatName) + " file: its '" + chunkName (id)
                            + "' chunk runs past the end of the file";
@@ -125,28 +134,16 @@ ChunkLayout walkChunks (juce::InputStream& in, juce::int64 fileLength, bool bigE
             in.setPosition (body + 8);
             rf64DataSize = in.readInt64();
         }
-        else if (! bigEndian && is (id, "LIST") && declared + (declared & 1) > available)
-        {
-            // JUCE walks a list up to its padded end, and waits for ever at the end of the file
-            // when the pad byte is missing.
-            layout.error = "damaged WAV file: its 'LIST' chunk runs past the end of the file";
-            return layout;
-        }
         else if (! bigEndian && (is (id, "iXML") || is (id, "axml")))
         {
             // JUCE parses these as XML, and its parser can read past the end of broken text.
-            juce::MemoryBlock text;
-            in.setPosition (body);
-            in.readIntoMemoryBlock (text, (ssize_t) declared);
+            const auto text = readBody();
             if (truko::readXmlText (text.getData(), text.getSize()) == nullptr)
                 layout.unreadableXmlChunks.push_back (position);
         }
         else if (bigEndian && is (id, "cate"))
         {
-            juce::MemoryBlock chunk;
-            in.setPosition (body);
-            in.readIntoMemoryBlock (chunk, (ssize_t) declared);
-            if (categoryChunkReadsPastItsEnd (chunk))
+            if (categoryChunkReadsPastItsEnd (readBody()))
             {
                 layout.error = "damaged AIFF file: its 'cate' chunk is cut short";
                 return layout;
