@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "HostedPlugin.h"
+#include "SignalHelpers.h"
 #include "WrapperTrailerBuilders.h"
 #include "processor/PluginProcessor.h"
 
@@ -32,15 +33,6 @@ juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, con
     layout.inputBuses.add (in);
     layout.outputBuses.add (out);
     return layout;
-}
-
-bool allFinite (const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (ch, i)))
-                return false;
-    return true;
 }
 
 void fillTestSignal (juce::AudioBuffer<float>& b, int offset)
@@ -245,7 +237,7 @@ TEST (HostConformance, ProcessesAtEverySampleRateAndBlockSize)
                 fillTestSignal (buffer, offset);
                 offset += block;
                 instance.processBlock (buffer, midi);
-                ASSERT_TRUE (allFinite (buffer)) << rate << " Hz, block " << block;
+                ASSERT_TRUE (trukotest::allFinite (buffer)) << rate << " Hz, block " << block;
             }
             instance.releaseResources();
         }
@@ -281,6 +273,23 @@ juce::MemoryBlock hostStateWithComponent (const juce::MemoryBlock& hostState, co
     juce::MemoryBlock m;
     juce::AudioProcessor::copyXmlToBinary (*xml, m);
     return m;
+}
+
+// A fresh instance of the module, given a host's saved project whose component state is
+// `component` (as a host reopening the project does); nullptr when the module does not load.
+std::unique_ptr<render::HostedPlugin> restoredFromProject (const juce::MemoryBlock& component)
+{
+    auto hosted = loadPlugin();
+    if (hosted == nullptr)
+        return nullptr;
+    juce::MemoryBlock hostTemplate;
+    hosted->instance().getStateInformation (hostTemplate);
+    const auto injected = hostStateWithComponent (hostTemplate, component);
+
+    auto fresh = loadPlugin();
+    if (fresh != nullptr)
+        fresh->instance().setStateInformation (injected.getData(), (int) injected.getSize());
+    return fresh;
 }
 
 // Our state document, cut from the component stream (which may carry the wrapper's own data after it).
@@ -348,15 +357,8 @@ TEST (HostConformance, BothSlotsKeysMasksAndTheShortcutSwitchSurviveTheHost)
     juce::MemoryBlock crafted;
     local.getStateInformation (crafted);
 
-    auto hosted = loadPlugin();
-    ASSERT_NE (hosted, nullptr);
-    juce::MemoryBlock template_;
-    hosted->instance().getStateInformation (template_);
-    const auto injected = hostStateWithComponent (template_, crafted);
-
-    auto fresh = loadPlugin();
+    auto fresh = restoredFromProject (crafted);
     ASSERT_NE (fresh, nullptr);
-    fresh->instance().setStateInformation (injected.getData(), (int) injected.getSize());
     EXPECT_EQ (fresh->findParameter ("globalMix")->getCurrentValueAsText(), "60.00");
     EXPECT_EQ (fresh->findParameter ("bypassOn")->getCurrentValueAsText(), "On");
 
@@ -524,14 +526,8 @@ TEST (CrossPlatform, ReadsTheOtherPlatformsStateAndPreset)
     ASSERT_TRUE (folder.getChildFile (juce::String ("state-") + otherPlatform + ".bin").loadFileAsData (theirs));
 
     // Restored through the module, as a host reopening the project does, and saved again.
-    auto hosted = loadPlugin();
-    ASSERT_NE (hosted, nullptr);
-    juce::MemoryBlock hostTemplate;
-    hosted->instance().getStateInformation (hostTemplate);
-    const auto injected = hostStateWithComponent (hostTemplate, theirs);
-    auto fresh = loadPlugin();
+    auto fresh = restoredFromProject (theirs);
     ASSERT_NE (fresh, nullptr);
-    fresh->instance().setStateInformation (injected.getData(), (int) injected.getSize());
     EXPECT_EQ (fresh->findParameter ("trukoDrive")->getCurrentValueAsText(), "7.25");
     EXPECT_EQ (fresh->findParameter ("hpfHz")->getCurrentValueAsText(), "180");
     EXPECT_EQ (fresh->findParameter ("bypassOn")->getCurrentValueAsText(), "On");
