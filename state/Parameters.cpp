@@ -85,6 +85,9 @@ namespace
 
     double roundHz (double v) { return std::round (v); }
 
+    // A filter's text: whole hertz, or "OFF".
+    juce::String hzText (bool on, float hz) { return on ? juce::String ((juce::int64) std::llround (hz)) : juce::String ("OFF"); }
+
     // Integer text of a frequency, or nothing when it cannot be read.
     std::optional<double> parseHz (const juce::String& trimmed)
     {
@@ -120,13 +123,7 @@ double hpfSnap (double hz)
     return std::min (a, highest);
 }
 
-
-juce::String hpfToText (float hz)
-{
-    if (! isHpfOn (hz))
-        return "OFF";
-    return juce::String ((juce::int64) std::llround (hz));
-}
+juce::String hpfToText (float hz) { return hzText (isHpfOn (hz), hz); }
 
 float hpfFromText (const juce::String& text)
 {
@@ -166,12 +163,7 @@ double lpfSnap (double hz)
     return juce::jlimit (lowest, highest, a);
 }
 
-juce::String lpfToText (float hz)
-{
-    if (! isLpfOn (hz))
-        return "OFF";
-    return juce::String ((juce::int64) std::llround (hz));
-}
+juce::String lpfToText (float hz) { return hzText (isLpfOn (hz), hz); }
 
 float lpfFromText (const juce::String& text)
 {
