@@ -86,6 +86,13 @@ protected:
         return kResultOk;
     }
 
+    // Hands out an interface the guarded object offers only when the object behind it does.
+    template <typename Interface>
+    tresult handOutIf (bool offeredBehind, Interface* p, void** obj) noexcept
+    {
+        return offeredBehind ? handOut (p, obj) : kNoInterface;
+    }
+
 private:
     std::atomic<uint32> count { 1 };
 };
@@ -270,14 +277,13 @@ public:
         if (iidIs<FUnknown> (wantedIid) || iidIs<IPluginBase> (wantedIid) || iidIs<Vst::IComponent> (wantedIid))
             return handOut (static_cast<Vst::IComponent*> (this), obj);
         if (iidIs<Vst::IAudioProcessor> (wantedIid))
-            return processor != nullptr ? handOut (static_cast<Vst::IAudioProcessor*> (this), obj) : kNoInterface;
+            return handOutIf (processor != nullptr, static_cast<Vst::IAudioProcessor*> (this), obj);
         if (iidIs<Vst::IUnitInfo> (wantedIid))
-            return units != nullptr ? handOut (static_cast<Vst::IUnitInfo*> (this), obj) : kNoInterface;
+            return handOutIf (units != nullptr, static_cast<Vst::IUnitInfo*> (this), obj);
         if (iidIs<Vst::IConnectionPoint> (wantedIid))
-            return connection != nullptr ? handOut (static_cast<Vst::IConnectionPoint*> (this), obj) : kNoInterface;
+            return handOutIf (connection != nullptr, static_cast<Vst::IConnectionPoint*> (this), obj);
         if (iidIs<Vst::IProcessContextRequirements> (wantedIid))
-            return contextRequirements != nullptr ? handOut (static_cast<Vst::IProcessContextRequirements*> (this), obj)
-                                                  : kNoInterface;
+            return handOutIf (contextRequirements != nullptr, static_cast<Vst::IProcessContextRequirements*> (this), obj);
         // JUCE's own interfaces, which its edit controller asks the component for.
         return component->queryInterface (wantedIid, obj);
     }
@@ -388,15 +394,15 @@ public:
         if (iidIs<FUnknown> (wantedIid) || iidIs<IPluginBase> (wantedIid) || iidIs<Vst::IEditController> (wantedIid))
             return handOut (static_cast<Vst::IEditController*> (this), obj);
         if (iidIs<Vst::IEditController2> (wantedIid))
-            return controller2 != nullptr ? handOut (static_cast<Vst::IEditController2*> (this), obj) : kNoInterface;
+            return handOutIf (controller2 != nullptr, static_cast<Vst::IEditController2*> (this), obj);
         if (iidIs<Vst::IMidiMapping> (wantedIid))
-            return midiMapping != nullptr ? handOut (static_cast<Vst::IMidiMapping*> (this), obj) : kNoInterface;
+            return handOutIf (midiMapping != nullptr, static_cast<Vst::IMidiMapping*> (this), obj);
         if (iidIs<Vst::IUnitInfo> (wantedIid))
-            return units != nullptr ? handOut (static_cast<Vst::IUnitInfo*> (this), obj) : kNoInterface;
+            return handOutIf (units != nullptr, static_cast<Vst::IUnitInfo*> (this), obj);
         if (iidIs<Vst::IConnectionPoint> (wantedIid))
-            return connection != nullptr ? handOut (static_cast<Vst::IConnectionPoint*> (this), obj) : kNoInterface;
+            return handOutIf (connection != nullptr, static_cast<Vst::IConnectionPoint*> (this), obj);
         if (iidIs<Vst::ChannelContext::IInfoListener> (wantedIid))
-            return channelContext != nullptr ? handOut (static_cast<Vst::ChannelContext::IInfoListener*> (this), obj) : kNoInterface;
+            return handOutIf (channelContext != nullptr, static_cast<Vst::ChannelContext::IInfoListener*> (this), obj);
         // JUCE's own interfaces, which its component asks the controller for.
         return controller->queryInterface (wantedIid, obj);
     }
