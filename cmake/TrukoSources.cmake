@@ -1,5 +1,6 @@
 # The DSP: needs JUCE's audio modules only (its tests build it without anything else).
 set(TRUKO_ENGINE_SOURCES
+    engine/FastMath.cpp
     engine/Metering.cpp
     engine/PedalModel.cpp
     engine/FilterSection.cpp

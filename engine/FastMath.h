@@ -64,8 +64,25 @@ inline float fastTanh (float x) noexcept
     return std::copysign (t, x);
 }
 
-// data[i] = fastTanh (data[i]) for a whole array, four lanes at a time where the CPU allows.
-inline void fastTanhInPlace (float* data, int numSamples) noexcept
+// The instruction sets the array loops can run on. Every path gives the same bits: the wider
+// one runs the same operations in the same order, eight lanes at a time, without fused
+// multiply-adds (which would round differently).
+enum class InstructionPath { sse2, avx2 };
+
+// The widest path this CPU (and its operating system) runs; chosen once, on first use.
+InstructionPath bestInstructionPath() noexcept;
+bool canRun (InstructionPath path) noexcept;
+// The path the array loops take from now on; a path the CPU cannot run is ignored. For tests
+// and the benchmark: the product always runs the best path.
+void useInstructionPath (InstructionPath path) noexcept;
+InstructionPath activeInstructionPath() noexcept;
+const char* nameOf (InstructionPath path) noexcept;
+
+// data[i] = fastTanh (data[i]) for a whole array, on the active instruction path.
+void fastTanhInPlace (float* data, int numSamples) noexcept;
+
+// The four-lane form, which every x86-64 CPU runs.
+inline void fastTanhInPlaceSse2 (float* data, int numSamples) noexcept
 {
     int i = 0;
    #if TRUKO_HAS_SSE2

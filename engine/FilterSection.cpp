@@ -111,26 +111,70 @@ void FilterSection::beginChunk (int numSamples, bool placementCrossfading, bool 
     }
 }
 
+TptLanes FilterSection::statesOf (const Pair& pair) noexcept
+{
+    return TptLanes::of (pair.highPass.load (0), pair.highPass.load (1), pair.lowPass.load (0), pair.lowPass.load (1));
+}
+
+void FilterSection::storeStates (Pair& pair, const TptLanes& states, int numChannels) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        pair.highPass.store (ch, states.stateOf ((size_t) ch, pair.highPass.load (ch)));
+        pair.lowPass.store (ch, states.stateOf ((size_t) ch + 2, pair.lowPass.load (ch)));
+    }
+}
+
+TptLanes FilterSection::takeStates (bool postPair) const noexcept { return statesOf (postPair ? post : pre); }
+
+void FilterSection::returnStates (bool postPair, const TptLanes& states, int numChannels) noexcept
+{
+    storeStates (postPair ? post : pre, states, numChannels);
+}
+
+// The channels side by side in lanes 0 and 1 (lanes 2 and 3 repeat them).
 void FilterSection::processPair (Pair& pair, juce::dsp::AudioBlock<float> block) noexcept
 {
     const auto numSamples = (int) block.getNumSamples();
     const auto numChannels = std::min ((int) block.getNumChannels(), 2);
-    const auto eh = hpfEnable;
-    const auto el = lpfEnable;
+    if (numChannels < 1)
+        return;
+
+    auto* left = block.getChannelPointer (0);
+    auto* right = numChannels > 1 ? block.getChannelPointer (1) : left;
+
+    if (passesUnchanged())
+    {
+        // The signal passes unchanged, while the filters keep running on it, so turning one
+        // on later starts from warm state. The outputs are not used.
+        auto states = statesOf (pair);
+        for (int i = 0; i < numSamples; ++i)
+            states.highPass (lanes::loadPair (left + i, right + i));
+        storeStates (pair, states, numChannels);
+        return;
+    }
+
+    const TptFilter::Kernel hp[2] = { pair.highPass.load (0), pair.highPass.load (1) };
+    const TptFilter::Kernel lp[2] = { pair.lowPass.load (0), pair.lowPass.load (1) };
+    auto highPass = TptLanes::of (hp[0], hp[1], hp[0], hp[1]);
+    auto lowPass = TptLanes::of (lp[0], lp[1], lp[0], lp[1]);
+    const auto eh = Lanes::expand (hpfEnable);
+    const auto el = Lanes::expand (lpfEnable);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = lanes::loadPair (left + i, right + i);
+        const auto x1 = x + eh * (highPass.highPass (x) - x);
+        const auto y = x1 + el * (lowPass.lowPass (x1) - x1);
+        left[i] = y.get (0);
+        if (numChannels > 1)
+            right[i] = y.get (1);
+    }
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto* data = block.getChannelPointer ((size_t) ch);
-        auto hp = pair.highPass.load (ch);
-        auto lp = pair.lowPass.load (ch);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto x = data[i];
-            const auto x1 = x + eh * (hp.process (x) - x);
-            data[i] = x1 + el * (lp.process (x1) - x1);
-        }
-        pair.highPass.store (ch, hp);
-        pair.lowPass.store (ch, lp);
+        pair.highPass.store (ch, highPass.stateOf ((size_t) ch, hp[ch]));
+        pair.lowPass.store (ch, lowPass.stateOf ((size_t) ch, lp[ch]));
     }
 }
 } // namespace truko

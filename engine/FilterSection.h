@@ -4,6 +4,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/TptLanes.h"
+
 namespace truko
 {
 // One 12 dB/octave state-variable (TPT) filter for two channels. The coefficient formula and
@@ -104,6 +106,14 @@ public:
     void processPre (juce::dsp::AudioBlock<float> block) noexcept { processPair (pre, block); }
     void processPost (juce::dsp::AudioBlock<float> block) noexcept { processPair (post, block); }
     void clearPre() noexcept { pre.clear(); }
+
+    // With both filters fully off the stage passes the signal unchanged, and only the four
+    // filter states (high- and low-pass of each channel) need stepping. The next stage can
+    // step them in its own loop, where the two recurrences overlap: take them in lanes
+    // {HP left, HP right, LP left, LP right}, step each with highPass(input), and give them back.
+    bool passesUnchanged() const noexcept { return hpfEnable == 0.0f && lpfEnable == 0.0f; }
+    TptLanes takeStates (bool postPair) const noexcept;
+    void returnStates (bool postPair, const TptLanes& states, int numChannels) noexcept;
     void clearPost() noexcept { post.clear(); }
 
     // For tests.
@@ -124,6 +134,8 @@ private:
     };
 
     void processPair (Pair& pair, juce::dsp::AudioBlock<float> block) noexcept;
+    static TptLanes statesOf (const Pair& pair) noexcept;
+    static void storeStates (Pair& pair, const TptLanes& states, int numChannels) noexcept;
 
     Pair pre, post;
     juce::SmoothedValue<float> hpfCutoffRamp, lpfCutoffRamp, hpfEnableRamp, lpfEnableRamp;

@@ -20,16 +20,19 @@ PedalModel::PedalModel()
         pair->coefficients = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
 }
 
-Biquad PedalModel::FilterPair::load (int channel) const noexcept
+BiquadLanes PedalModel::FilterPair::load() const noexcept
 {
     const auto* c = coefficients->getRawCoefficients();
-    const auto& s = state[(size_t) channel];
-    return { c[0], c[1], c[2], c[3], c[4], s[0], s[1] };
+    const auto& left = state[0];
+    const auto& right = state[1];
+    return { Lanes::expand (c[0]), Lanes::expand (c[1]), Lanes::expand (c[2]), Lanes::expand (c[3]), Lanes::expand (c[4]),
+             lanes::pairOf (left[0], right[0]), lanes::pairOf (left[1], right[1]) };
 }
 
-void PedalModel::FilterPair::store (int channel, const Biquad& b) noexcept
+void PedalModel::FilterPair::store (const BiquadLanes& b, int numChannels) noexcept
 {
-    state[(size_t) channel] = { b.s1, b.s2 };
+    for (int ch = 0; ch < numChannels; ++ch)
+        state[(size_t) ch] = { b.s1.get ((size_t) ch), b.s2.get ((size_t) ch) };
 }
 
 void PedalModel::makeCoefficients (float drive)
@@ -135,80 +138,99 @@ void PedalModel::handleVoicingChange()
     }
 }
 
-// Each voicing runs in stages over the chunk: the filters and the slew limiter, which carry
-// state from sample to sample, then the tanh over the whole chunk at once, which carries none.
+// Each voicing runs in stages over the chunk, the two channels side by side: the filters and
+// the slew limiter, which carry state from sample to sample, then the tanh over the whole
+// chunk at once, which carries none.
 
-template <bool varying>
-void PedalModel::runTruko (int channel, const float* in, float* out, int n) noexcept
+template <bool varying, bool withAlongside>
+void PedalModel::runTruko (const ChunkInput& in, float* out) noexcept
 {
-    auto rumble = rumbleCut.load (channel);
-    auto bump = lowBump.load (channel);
+    auto rumble = rumbleCut.load();
+    auto bump = lowBump.load();
     const auto* gain = controls.o.data();
+    const auto lowest = Lanes::expand (-1.0f), highest = Lanes::expand (1.0f);
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < in.numSamples; ++i)
     {
-        const auto a = juce::jlimit (-1.0f, 1.0f, bump.process (rumble.process (in[i]))) * gain[varying ? i : 0];
-        out[i] = trukoPolynomial (a);
+        const auto x = lanes::loadPair (in.left + i, in.right + i);
+        if constexpr (withAlongside)
+            in.alongside->highPass (x);
+        const auto filtered = bump.process (rumble.process (x));
+        const auto a = Lanes::min (Lanes::max (filtered, lowest), highest) * gain[varying ? i : 0];
+        lanes::storeFrame (out + 2 * i, trukoPolynomial (a));
     }
 
-    rumbleCut.store (channel, rumble);
-    lowBump.store (channel, bump);
+    rumbleCut.store (rumble, in.numChannels);
+    lowBump.store (bump, in.numChannels);
 
-    fastTanhInPlace (out, n);
-    juce::FloatVectorOperations::multiply (out, trukoTrim, n);
+    fastTanhInPlace (out, 2 * in.numSamples);
+    juce::FloatVectorOperations::multiply (out, trukoTrim, 2 * in.numSamples);
 }
 
-template <bool varying>
-void PedalModel::runTrukone (int channel, const float* in, float* out, int n) noexcept
+template <bool varying, bool withAlongside>
+void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
 {
-    auto shelf = lowShelf.load (channel);
-    auto mid = midPeak.load (channel);
-    auto presence = presencePeak.load (channel);
-    auto slew = slewState[(size_t) channel];
-    auto* m = cleanPart.data();
+    auto shelf = lowShelf.load();
+    auto mid = midPeak.load();
+    auto presence = presencePeak.load();
+    auto slew = lanes::pairOf (slewState[0], slewState[1]);
+    auto* clean = cleanFrames.data();
 
     const auto* step = controls.slewStep.data();
     const auto* v = controls.v.data();
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < in.numSamples; ++i)
     {
         const auto k = varying ? i : 0;
-        m[i] = presence.process (mid.process (shelf.process (in[i])));
-        slew = slewLimit (slew, m[i], step[k]);
-        out[i] = trukoneArgument (v[k], slew);
+        const auto x = lanes::loadPair (in.left + i, in.right + i);
+        if constexpr (withAlongside)
+            in.alongside->highPass (x);
+        const auto m = presence.process (mid.process (shelf.process (x)));
+        lanes::storeFrame (clean + 2 * i, m);
+        slew = slewLimit (slew, m, Lanes::expand (step[k]));
+        lanes::storeFrame (out + 2 * i, trukoneArgument (v[k], slew));
     }
 
-    lowShelf.store (channel, shelf);
-    midPeak.store (channel, mid);
-    presencePeak.store (channel, presence);
-    slewState[(size_t) channel] = slew;
+    lowShelf.store (shelf, in.numChannels);
+    midPeak.store (mid, in.numChannels);
+    presencePeak.store (presence, in.numChannels);
+    for (int ch = 0; ch < in.numChannels; ++ch)
+        slewState[(size_t) ch] = slew.get ((size_t) ch);
 
-    fastTanhInPlace (out, n);
+    fastTanhInPlace (out, 2 * in.numSamples);
 
     // The clean part of the blend is the signal before slew limiting.
-    auto air = airPeak.load (channel);
+    auto air = airPeak.load();
     const auto trim = trukoneTrim;
-    const auto* saturated = controls.saturatedShare.data();
-    const auto* clean = controls.cleanShare.data();
-    for (int i = 0; i < n; ++i)
+    const auto* saturatedShare = controls.saturatedShare.data();
+    const auto* cleanShare = controls.cleanShare.data();
+    for (int i = 0; i < in.numSamples; ++i)
     {
         const auto k = varying ? i : 0;
-        out[i] = air.process (saturated[k] * out[i] + clean[k] * m[i]) * trim;
+        const auto blend = lanes::loadFrame (out + 2 * i) * saturatedShare[k] + lanes::loadFrame (clean + 2 * i) * cleanShare[k];
+        lanes::storeFrame (out + 2 * i, air.process (blend) * trim);
     }
-    airPeak.store (channel, air);
+    airPeak.store (air, in.numChannels);
 }
 
-void PedalModel::runVoicing (Voicing voicing, int channel, const float* in, float* out, int n, bool varying) noexcept
+template <bool varying>
+void PedalModel::runVoicing (Voicing voicing, const ChunkInput& in, float* out) noexcept
 {
+    const bool alongside = in.alongside != nullptr;
     if (voicing == trukone)
-        varying ? runTrukone<true> (channel, in, out, n) : runTrukone<false> (channel, in, out, n);
+        alongside ? runTrukone<varying, true> (in, out) : runTrukone<varying, false> (in, out);
     else
-        varying ? runTruko<true> (channel, in, out, n) : runTruko<false> (channel, in, out, n);
+        alongside ? runTruko<varying, true> (in, out) : runTruko<varying, false> (in, out);
+}
+
+void PedalModel::runVoicing (Voicing voicing, const ChunkInput& in, float* out, bool varying) noexcept
+{
+    varying ? runVoicing<true> (voicing, in, out) : runVoicing<false> (voicing, in, out);
 }
 
 // The drive and fade ramps advance once per sample, shared by the channels: their values
-// are laid out first, then each channel runs on its own.
-void PedalModel::processChunk (float* const* channels, int numChannels, int n)
+// are laid out first, then the voicings run.
+void PedalModel::processChunk (float* const* channels, int numChannels, int n, TptLanes* alongside)
 {
     const bool varying = driveRamp.isSmoothing();
     if (varying)
@@ -222,30 +244,47 @@ void PedalModel::processChunk (float* const* channels, int numChannels, int n)
         controls.set (0, DriveControls::forDrive (driveRamp.getNextValue()));
     }
 
+    ChunkInput in { channels[0], numChannels > 1 ? channels[1] : channels[0], numChannels, n, alongside };
+    auto* right = numChannels > 1 ? channels[1] : nullptr;
+
     if (! crossfading)
     {
-        for (int ch = 0; ch < numChannels; ++ch)
-            runVoicing (currentVoicing, ch, channels[ch], channels[ch], n, varying);
+        runVoicing (currentVoicing, in, frames.data(), varying);
+        deinterleave (frames.data(), channels[0], right, n);
         return;
     }
 
     for (int i = 0; i < n; ++i)
         fadeValues[(size_t) i] = fadeRamp.getNextValue();
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    runVoicing (fromVoicing, in, frames.data(), varying);
+    in.alongside = nullptr;   // stepped once
+    runVoicing (toVoicing, in, toFrames.data(), varying);
+    for (int i = 0; i < 2 * n; ++i)
     {
-        auto* data = channels[ch];
-        runVoicing (fromVoicing, ch, data, fromOutput.data(), n, varying);
-        runVoicing (toVoicing, ch, data, toOutput.data(), n, varying);
-        for (int i = 0; i < n; ++i)
-            data[i] = fromOutput[(size_t) i] + fadeValues[(size_t) i] * (toOutput[(size_t) i] - fromOutput[(size_t) i]);
+        const auto from = frames[(size_t) i];
+        frames[(size_t) i] = from + fadeValues[(size_t) i / 2] * (toFrames[(size_t) i] - from);
     }
+    deinterleave (frames.data(), channels[0], right, n);
 }
 
-void PedalModel::process (juce::dsp::AudioBlock<float> block)
+void PedalModel::process (juce::dsp::AudioBlock<float> block) { processBlock (block, nullptr); }
+
+void PedalModel::process (juce::dsp::AudioBlock<float> block, TptLanes& alongside) { processBlock (block, &alongside); }
+
+void PedalModel::processBlock (juce::dsp::AudioBlock<float> block, TptLanes* alongside)
 {
     const auto numSamples = (int) block.getNumSamples();
     const auto numChannels = std::min ({ numChannelsPrepared, (int) block.getNumChannels(), maxChannels });
+    if (alongside != nullptr && (! prepared || numChannels < std::min ((int) block.getNumChannels(), maxChannels)))
+    {
+        // Not a shape this stage runs in its own loop: step the other stage's filters here.
+        const auto* left = block.getChannelPointer (0);
+        const auto* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : left;
+        for (int i = 0; i < numSamples; ++i)
+            alongside->highPass (lanes::loadPair (left + i, right + i));
+        alongside = nullptr;
+    }
     if (! prepared || numSamples < 1 || numChannels < 1)
         return;
 
@@ -263,7 +302,7 @@ void PedalModel::process (juce::dsp::AudioBlock<float> block)
         const auto n = std::min (blockLength, numSamples - start);
         float* channels[maxChannels] = { block.getChannelPointer (0) + start,
                                          numChannels > 1 ? block.getChannelPointer (1) + start : nullptr };
-        processChunk (channels, numChannels, n);
+        processChunk (channels, numChannels, n, alongside);
     }
 
     if (crossfading && ! fadeRamp.isSmoothing())

@@ -6,6 +6,8 @@
 
 #include "engine/ChainParameters.h"
 #include "engine/FastMath.h"
+#include "engine/Lanes.h"
+#include "engine/TptLanes.h"
 
 namespace truko
 {
@@ -71,12 +73,14 @@ struct DriveControlBlock
 };
 
 // TRUKO saturator: a polynomial into tanh (the polynomial is the part before the tanh).
-inline float trukoPolynomial (float a) noexcept
+// Written once for a sample and for lanes of samples.
+template <typename Value>
+inline Value trukoPolynomial (Value a) noexcept
 {
     const auto a2 = a * a;
     const auto a3 = a2 * a;
     const auto a5 = a3 * a2;
-    return a + 0.2f * a2 - 0.6f * a3 + 0.4f * a5;
+    return a + a2 * 0.2f - a3 * 0.6f + a5 * 0.4f;
 }
 
 inline float trukoShape (float a) noexcept { return fastTanh (trukoPolynomial (a)); }
@@ -87,22 +91,33 @@ inline float slewLimit (float state, float m, float r) noexcept
     return m < state - r ? state - r : std::min (state + r, m);
 }
 
+inline Lanes slewLimit (Lanes state, Lanes m, Lanes r) noexcept
+{
+    const auto down = state - r;
+    return lanes::select (Lanes::lessThan (m, down), down, Lanes::min (m, state + r));
+}
+
 // TRUKONE saturator: softer on the negative side (the argument of its tanh).
 inline float trukoneArgument (float v, float s) noexcept
 {
     return s > 0.0f ? v * s : 0.7f * v * s;
 }
 
+inline Lanes trukoneArgument (float v, Lanes s) noexcept
+{
+    return lanes::select (Lanes::greaterThan (s, Lanes::expand (0.0f)), s * v, s * (0.7f * v));
+}
+
 inline float trukoneShape (float v, float s) noexcept { return fastTanh (trukoneArgument (v, s)); }
 
 // One second-order section in transposed direct form II, as juce::dsp::IIR::Filter computes
-// it, with the coefficients and state held locally for the duration of a loop.
-struct Biquad
+// it, for the two channels side by side (lanes 0 and 1), coefficients shared.
+struct BiquadLanes
 {
-    float b0, b1, b2, a1, a2;
-    float s1, s2;
+    Lanes b0, b1, b2, a1, a2;
+    Lanes s1, s2;
 
-    float process (float x) noexcept
+    Lanes process (Lanes x) noexcept
     {
         const auto out = b0 * x + s1;
         s1 = b1 * x - a1 * out + s2;
@@ -126,6 +141,10 @@ public:
     void reset();
     void process (juce::dsp::AudioBlock<float> block);
 
+    // The same, while also stepping another stage's filters on this stage's input, in the
+    // same loop (see FilterSection::takeStates). The output is exactly that of process().
+    void process (juce::dsp::AudioBlock<float> block, TptLanes& alongside);
+
     // Written by the processor at the start of every block.
     float targetDrive = 5.0f;
     Voicing targetVoicing = truko;
@@ -147,8 +166,8 @@ private:
         std::array<std::array<float, 2>, maxChannels> state {};
 
         void clear() noexcept { state = {}; }
-        Biquad load (int channel) const noexcept;
-        void store (int channel, const Biquad& b) noexcept;
+        BiquadLanes load() const noexcept;
+        void store (const BiquadLanes& b, int numChannels) noexcept;
     };
 
     void makeCoefficients (float drive);
@@ -156,12 +175,23 @@ private:
     void handleVoicingChange();
     void clearVoicing (Voicing voicing);
 
+    // Each voicing reads the channels and writes interleaved frames {left, right}.
+    struct ChunkInput
+    {
+        const float* left;
+        const float* right;   // the left channel again for a mono block
+        int numChannels, numSamples;
+        TptLanes* alongside;  // filters stepped on the input in the same loop, or none
+    };
+    template <bool varying, bool withAlongside>
+    void runTruko (const ChunkInput& in, float* out) noexcept;
+    template <bool varying, bool withAlongside>
+    void runTrukone (const ChunkInput& in, float* out) noexcept;
     template <bool varying>
-    void runTruko (int channel, const float* in, float* out, int n) noexcept;
-    template <bool varying>
-    void runTrukone (int channel, const float* in, float* out, int n) noexcept;
-    void runVoicing (Voicing voicing, int channel, const float* in, float* out, int n, bool varying) noexcept;
-    void processChunk (float* const* channels, int numChannels, int numSamples);
+    void runVoicing (Voicing voicing, const ChunkInput& in, float* out) noexcept;
+    void runVoicing (Voicing voicing, const ChunkInput& in, float* out, bool varying) noexcept;
+    void processChunk (float* const* channels, int numChannels, int numSamples, TptLanes* alongside);
+    void processBlock (juce::dsp::AudioBlock<float> block, TptLanes* alongside);
 
     float sampleRate = 44100.0f;
     int numChannelsPrepared = 2;
@@ -181,6 +211,7 @@ private:
     // Per-sample values of one chunk.
     DriveControlBlock controls;
     std::array<float, blockLength> driveValues {};
-    std::array<float, blockLength> fadeValues {}, fromOutput {}, toOutput {}, cleanPart {};
+    std::array<float, blockLength> fadeValues {};
+    alignas (16) std::array<float, 2 * blockLength> frames {}, toFrames {}, cleanFrames {};
 };
 } // namespace truko

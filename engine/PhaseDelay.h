@@ -39,6 +39,18 @@ public:
         auto pos = position[(size_t) channel];
         const auto frac = delayFrac;
 
+        if (delayInt == 0 && frac == 0.0f)
+        {
+            // No delay: each sample reads back what was just written, so only the writes remain.
+            for (int i = 0; i < numSamples; ++i)
+            {
+                line[pos] = data[i];
+                pos = pos == 0 ? totalSize - 1 : pos - 1;
+            }
+            position[(size_t) channel] = pos;
+            return;
+        }
+
         for (int i = 0; i < numSamples; ++i)
         {
             line[pos] = data[i];

@@ -165,6 +165,12 @@ void SignalChain::processPaths (Block chunk, bool crossfading, bool post, int n)
             pedalPost.process (chunk);
             filters.processPost (chunk);
         }
+        else if (filters.passesUnchanged())
+        {
+            auto states = filters.takeStates (false);
+            pedalPre.process (chunk, states);
+            filters.returnStates (false, states, (int) std::min<size_t> (chunk.getNumChannels(), 2));
+        }
         else
         {
             filters.processPre (chunk);

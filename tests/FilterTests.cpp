@@ -157,3 +157,77 @@ TEST (FilterSection, AnOffFilterKeepsItsFrequencyUntilTurnedOnAgain)
     EXPECT_GT (f.getHpfEnable(), 0.0f);
     EXPECT_LT (f.getHpfEnable(), 0.1f);
 }
+
+namespace
+{
+// The filter stage written out plainly: one framework state-variable filter per channel and
+// type, each sample crossfaded between input and output by the chunk's enable values.
+struct PlainFilterPair
+{
+    std::array<juce::dsp::StateVariableTPTFilter<float>, 2> highPass, lowPass;
+
+    explicit PlainFilterPair (double rate)
+    {
+        for (auto* f : { &highPass[0], &highPass[1], &lowPass[0], &lowPass[1] })
+        {
+            f->prepare ({ rate, 512, 1 });
+            f->setResonance (0.707f);
+        }
+        for (auto& f : highPass)
+            f.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+        for (auto& f : lowPass)
+            f.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    }
+
+    void process (const FilterSection& section, juce::dsp::AudioBlock<float> block)
+    {
+        const auto eh = section.getHpfEnable(), el = section.getLpfEnable();
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            highPass[ch].setCutoffFrequency (section.getHpfCutoff (false));
+            lowPass[ch].setCutoffFrequency (section.getLpfCutoff (false));
+            for (size_t i = 0; i < block.getNumSamples(); ++i)
+            {
+                const auto x = block.getSample ((int) ch, (int) i);
+                const auto x1 = x + eh * (highPass[ch].processSample (0, x) - x);
+                block.setSample ((int) ch, (int) i, x1 + el * (lowPass[ch].processSample (0, x1) - x1));
+            }
+        }
+    }
+};
+} // namespace
+
+TEST (FilterSection, MatchesThePlainFormExactlyThroughSwitchesGlidesAndOffStretches)
+{
+    // (hpf, lpf, chunks): off stretches between on stretches, so warm state is what is compared.
+    struct Step { float hpf, lpf; int chunks; };
+    const Step script[] = { { 0.0f, 20001.0f, 40 }, { 150.0f, 20001.0f, 60 }, { 150.0f, 3000.0f, 60 },
+                            { 0.0f, 3000.0f, 50 },  { 0.0f, 20001.0f, 80 },  { 900.0f, 12000.0f, 70 },
+                            { 0.0f, 20001.0f, 30 }, { 40.0f, 500.0f, 60 } };
+
+    for (int channels : { 1, 2 })
+        for (int chunk : { 32, 128 })
+        {
+            FilterSection section;
+            section.prepare ({ 48000.0, 512, (juce::uint32) channels }, 0.0f, 20001.0f);
+            PlainFilterPair plain (48000.0);
+            int seed = 3;
+            for (const auto& step : script)
+            {
+                section.setTargets (step.hpf, step.lpf, 48000.0);
+                for (int c = 0; c < step.chunks; ++c)
+                {
+                    auto input = noise (chunk, ++seed);
+                    input.setSize (channels, chunk, true);
+                    auto expected = input;
+                    section.beginChunk (chunk, false, false);
+                    section.processPre (juce::dsp::AudioBlock<float> (input));
+                    plain.process (section, juce::dsp::AudioBlock<float> (expected));
+                    for (int ch = 0; ch < channels; ++ch)
+                        for (int i = 0; i < chunk; ++i)
+                            ASSERT_EQ (input.getSample (ch, i), expected.getSample (ch, i))
+                                << channels << " channel(s), chunk " << chunk << ", hpf " << step.hpf << ", lpf " << step.lpf;
+                }
+            }
+        }
+}

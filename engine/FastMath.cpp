@@ -1,0 +1,132 @@
+#include "engine/FastMath.h"
+
+#include <atomic>
+
+#if TRUKO_HAS_SSE2 && (defined(__GNUC__) || defined(__clang__))
+ #include <immintrin.h>
+ #define TRUKO_HAS_AVX2_PATH 1
+#else
+ #define TRUKO_HAS_AVX2_PATH 0
+#endif
+
+namespace truko
+{
+namespace
+{
+#if TRUKO_HAS_AVX2_PATH
+    // The four-lane form widened to eight: the same operations in the same order. Compiled for
+    // AVX2 alone (no FMA), so the compiler cannot fuse a multiply into an add.
+    __attribute__ ((target ("avx2"))) void fastTanhInPlaceAvx2 (float* data, int numSamples) noexcept
+    {
+        using namespace fastmath;
+        int i = 0;
+        const auto sign = _mm256_set1_ps (-0.0f);
+        const auto one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f);
+
+        for (; i + 8 <= numSamples; i += 8)
+        {
+            const auto x = _mm256_loadu_ps (data + i);
+            const auto a = _mm256_andnot_ps (sign, x);
+
+            const auto z = _mm256_mul_ps (x, x);
+            auto p = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (t4), z), _mm256_set1_ps (t3));
+            p = _mm256_sub_ps (_mm256_mul_ps (p, z), _mm256_set1_ps (t2));
+            p = _mm256_add_ps (_mm256_mul_ps (p, z), _mm256_set1_ps (t1));
+            p = _mm256_sub_ps (_mm256_mul_ps (p, z), _mm256_set1_ps (t0));
+            const auto small = _mm256_add_ps (x, _mm256_mul_ps (_mm256_mul_ps (x, z), p));
+
+            const auto y = _mm256_mul_ps (two, _mm256_min_ps (a, _mm256_set1_ps (saturation)));
+            const auto n = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (y, _mm256_set1_ps (log2e)), _mm256_set1_ps (0.5f)));
+            const auto nf = _mm256_cvtepi32_ps (n);
+            auto r = _mm256_sub_ps (y, _mm256_mul_ps (nf, _mm256_set1_ps (ln2High)));
+            r = _mm256_sub_ps (r, _mm256_mul_ps (nf, _mm256_set1_ps (ln2Low)));
+            const auto r2 = _mm256_mul_ps (r, r);
+            auto q = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (e6), r), _mm256_set1_ps (e5));
+            q = _mm256_add_ps (_mm256_mul_ps (q, r), _mm256_set1_ps (e4));
+            q = _mm256_add_ps (_mm256_mul_ps (q, r), _mm256_set1_ps (e3));
+            q = _mm256_add_ps (_mm256_mul_ps (q, r), _mm256_set1_ps (e2));
+            q = _mm256_add_ps (_mm256_mul_ps (q, r), _mm256_set1_ps (e1));
+            q = _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (q, r2), r), one);
+            const auto scale = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (n, _mm256_set1_epi32 (127)), 23));
+            const auto e = _mm256_mul_ps (q, scale);
+            const auto t = _mm256_sub_ps (one, _mm256_div_ps (two, _mm256_add_ps (e, one)));
+            const auto large = _mm256_or_ps (t, _mm256_and_ps (x, sign));
+
+            const auto isSmall = _mm256_cmp_ps (a, _mm256_set1_ps (smallLimit), _CMP_LT_OQ);
+            _mm256_storeu_ps (data + i, _mm256_blendv_ps (large, small, isSmall));
+        }
+
+        fastTanhInPlaceSse2 (data + i, numSamples - i);
+    }
+
+    bool cpuRunsAvx2() noexcept
+    {
+        // Also true only when the operating system saves the wide registers.
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }
+#endif
+
+    using TanhArray = void (*) (float*, int) noexcept;
+
+    TanhArray tanhFor (InstructionPath path) noexcept
+    {
+#if TRUKO_HAS_AVX2_PATH
+        if (path == InstructionPath::avx2)
+            return fastTanhInPlaceAvx2;
+#endif
+        (void) path;
+        return fastTanhInPlaceSse2;
+    }
+
+    struct ActivePath
+    {
+        std::atomic<InstructionPath> path { bestInstructionPath() };
+        std::atomic<TanhArray> tanh { tanhFor (bestInstructionPath()) };
+    };
+
+    ActivePath& active() noexcept
+    {
+        static ActivePath instance;
+        return instance;
+    }
+
+    // Chosen before any audio runs: the first call would otherwise come from the audio thread.
+    [[maybe_unused]] const auto chosenAtLoad = activeInstructionPath();
+}
+
+InstructionPath bestInstructionPath() noexcept
+{
+#if TRUKO_HAS_AVX2_PATH
+    static const bool avx2 = cpuRunsAvx2();
+    if (avx2)
+        return InstructionPath::avx2;
+#endif
+    return InstructionPath::sse2;
+}
+
+bool canRun (InstructionPath path) noexcept
+{
+    return path == InstructionPath::sse2 || bestInstructionPath() == InstructionPath::avx2;
+}
+
+void useInstructionPath (InstructionPath path) noexcept
+{
+    if (! canRun (path))
+        return;
+    active().path.store (path, std::memory_order_relaxed);
+    active().tanh.store (tanhFor (path), std::memory_order_relaxed);
+}
+
+InstructionPath activeInstructionPath() noexcept { return active().path.load (std::memory_order_relaxed); }
+
+const char* nameOf (InstructionPath path) noexcept
+{
+    return path == InstructionPath::avx2 ? "AVX2 (8 lanes)" : "SSE2 (4 lanes)";
+}
+
+void fastTanhInPlace (float* data, int numSamples) noexcept
+{
+    active().tanh.load (std::memory_order_relaxed) (data, numSamples);
+}
+} // namespace truko

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace truko
+{
+// Four single-precision lanes. The stages with state from sample to sample (filters, slew
+// limiter, delay) run the two channels side by side in lanes 0 and 1; stages that run four
+// independent filters fill all four. Lane maths is the scalar maths, operation for operation,
+// so a lane gives the same bits as the plain per-channel loop.
+using Lanes = juce::dsp::SIMDRegister<float>;
+using LaneMask = Lanes::vMaskType;
+
+namespace lanes
+{
+    using Native = Lanes::NativeOps;
+
+    // mask ? a : b, lane by lane.
+    inline Lanes select (LaneMask mask, Lanes a, Lanes b) noexcept
+    {
+        return Lanes::fromNative (Native::bit_or ((a & mask).value, (b & ~mask).value));
+    }
+
+    // Per-lane constants {a, b, a, b}.
+    inline Lanes pairOf (float a, float b) noexcept
+    {
+        alignas (16) const float values[4] = { a, b, a, b };
+        return Lanes::fromRawArray (values);
+    }
+
+    // Per-lane constants {a, b, c, d}.
+    inline Lanes quadOf (float a, float b, float c, float d) noexcept
+    {
+        alignas (16) const float values[4] = { a, b, c, d };
+        return Lanes::fromRawArray (values);
+    }
+
+    inline float lane (Lanes v, size_t index) noexcept { return v.get (index); }
+
+#if JUCE_USE_SSE_INTRINSICS
+    // {left[0], right[0], left[0], right[0]}
+    inline Lanes loadPair (const float* left, const float* right) noexcept
+    {
+        const auto pair = _mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right));
+        return Lanes::fromNative (_mm_movelh_ps (pair, pair));
+    }
+
+    // Two adjacent floats of an interleaved frame, repeated: {f[0], f[1], f[0], f[1]}.
+    inline Lanes loadFrame (const float* frame) noexcept
+    {
+        const auto pair = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (frame)));
+        return Lanes::fromNative (_mm_movelh_ps (pair, pair));
+    }
+
+    // Lanes 0 and 1 into an interleaved frame.
+    inline void storeFrame (float* frame, Lanes v) noexcept
+    {
+        _mm_store_sd (reinterpret_cast<double*> (frame), _mm_castps_pd (v.value));
+    }
+#else
+    inline Lanes loadPair (const float* left, const float* right) noexcept { return pairOf (*left, *right); }
+    inline Lanes loadFrame (const float* frame) noexcept { return pairOf (frame[0], frame[1]); }
+    inline void storeFrame (float* frame, Lanes v) noexcept
+    {
+        frame[0] = v.get (0);
+        frame[1] = v.get (1);
+    }
+#endif
+}
+
+// Interleaved stereo frames {left, right} and back. One channel is written as a pair of
+// equal samples, and only the first is read back.
+inline void interleave (const float* left, const float* right, float* frames, int numFrames) noexcept
+{
+    for (int i = 0; i < numFrames; ++i)
+    {
+        frames[2 * i] = left[i];
+        frames[2 * i + 1] = right[i];
+    }
+}
+
+inline void deinterleave (const float* frames, float* left, float* right, int numFrames) noexcept
+{
+    for (int i = 0; i < numFrames; ++i)
+        left[i] = frames[2 * i];
+    if (right != nullptr)
+        for (int i = 0; i < numFrames; ++i)
+            right[i] = frames[2 * i + 1];
+}
+} // namespace truko
