@@ -2,6 +2,7 @@
 
 #include "engine/FastMath.h"
 
+#include <cstdio>
 #include <vector>
 
 TEST (FastTanh, WithinTwoTenthsOfAMillionthOfTheLibraryTanh)
@@ -28,8 +29,23 @@ TEST (FastTanh, ArrayFormGivesTheSameBitsAsTheScalarForm)
     values.push_back (-0.625f);
     values.push_back (9.5f);
 
-    auto array = values;
-    truko::fastTanhInPlace (array.data(), (int) array.size());
-    for (size_t i = 0; i < values.size(); ++i)
-        ASSERT_EQ (array[i], truko::fastTanh (values[i])) << values[i];
+    // Every instruction path this machine runs, and every length's tail.
+    for (auto path : { truko::InstructionPath::sse2, truko::InstructionPath::avx2 })
+    {
+        if (! truko::canRun (path))
+        {
+            std::printf ("(this CPU does not run the %s path)\n", truko::nameOf (path));
+            continue;
+        }
+        truko::useInstructionPath (path);
+        ASSERT_EQ (truko::activeInstructionPath(), path);
+        for (size_t length : { values.size(), (size_t) 1, (size_t) 7, (size_t) 13 })
+        {
+            std::vector<float> array (values.begin(), values.begin() + (std::ptrdiff_t) length);
+            truko::fastTanhInPlace (array.data(), (int) array.size());
+            for (size_t i = 0; i < length; ++i)
+                ASSERT_EQ (array[i], truko::fastTanh (values[i])) << values[i] << " on " << truko::nameOf (path);
+        }
+    }
+    truko::useInstructionPath (truko::bestInstructionPath());
 }

@@ -1,5 +1,6 @@
 #include "TestHelpers.h"
 
+#include "engine/FastMath.h"
 #include "engine/RampedGain.h"
 
 using namespace trukotest;
@@ -306,4 +307,52 @@ TEST (SignalChain, HalfMixWithOneMillisecondDelayMakesACombFilter)
     // 1 ms is half a period at 500 Hz (cancellation) and a whole one at 1 kHz (reinforcement).
     EXPECT_LT (levelAt (1.0f, 500.0) * 4.0f, levelAt (1.0f, 1000.0));
     EXPECT_NEAR (levelAt (0.0f, 500.0), levelAt (0.0f, 1000.0), 0.05f);
+}
+
+TEST (SignalChain, EveryInstructionPathGivesTheSameBits)
+{
+    // Every stage and every switch moved while audio runs, once on each path this CPU runs.
+    const std::pair<const char*, std::pair<float, float>> moves[] = {
+        { "trukoSwitch", { 0.0f, 1.0f } },  { "trukoDrive", { 3.0f, 9.5f } },    { "hpfHz", { 0.0f, 140.0f } },
+        { "lpfHz", { 20001.0f, 6000.0f } }, { "filterButton", { 0.0f, 1.0f } },  { "limiterButton", { 0.0f, 2.0f } },
+        { "channelMode", { 0.0f, 1.0f } },  { "msDelayForPhase", { 0.0f, 2.7f } }, { "globalMix", { 100.0f, 35.0f } },
+        { "inputGain", { 0.0f, 6.0f } },
+    };
+
+    auto render = [&] (truko::InstructionPath path, int channels)
+    {
+        truko::useInstructionPath (path);
+        Processor p;
+        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        p.setBusesLayout (layout);
+        p.setRateAndBufferSizeDetails (44100.0, 256);
+        p.prepareToPlay (44100.0, 256);
+
+        auto audio = makeSine (channels, 44100 * 3, 44100.0, 97.0, 0.9f);
+        for (int start = 0, block = 0; start < audio.getNumSamples(); start += 256, ++block)
+        {
+            const auto& move = moves[(size_t) block % std::size (moves)];
+            setPlain (p, move.first, (block / (int) std::size (moves)) % 2 == 0 ? move.second.second : move.second.first);
+            juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), channels, start, 256);
+            juce::MidiBuffer midi;
+            p.processBlock (view, midi);
+        }
+        return audio;
+    };
+
+    for (int channels : { 1, 2 })
+    {
+        const auto reference = render (truko::InstructionPath::sse2, channels);
+        if (truko::canRun (truko::InstructionPath::avx2))
+        {
+            const auto wide = render (truko::InstructionPath::avx2, channels);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < reference.getNumSamples(); ++i)
+                    ASSERT_EQ (wide.getSample (ch, i), reference.getSample (ch, i)) << channels << " channel(s), sample " << i;
+        }
+    }
+    truko::useInstructionPath (truko::bestInstructionPath());
 }

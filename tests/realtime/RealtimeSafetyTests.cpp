@@ -1,6 +1,7 @@
 #include "TestHelpers.h"
 
 #include "AudioThreadTrap.h"
+#include "engine/FastMath.h"
 
 #include <random>
 
@@ -82,8 +83,12 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesLocksOrBlocks)
     std::mt19937 rng (20261212);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
+    for (auto path : { truko::InstructionPath::sse2, truko::InstructionPath::avx2 })
     for (int numChannels : { 2, 1 })
     {
+        if (! truko::canRun (path))
+            continue;
+        truko::useInstructionPath (path);
         for (int maxBlock : { 512, 64, 1 })
         {
             Processor p;
@@ -134,10 +139,12 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesLocksOrBlocks)
                 }
             });
 
-            EXPECT_TRUE (total.clean()) << numChannels << " channels, max block " << maxBlock << ": " << describe (total);
+            EXPECT_TRUE (total.clean()) << truko::nameOf (path) << ", " << numChannels << " channels, max block " << maxBlock
+                                        << ": " << describe (total);
             EXPECT_TRUE (allFinite (buffer));
         }
     }
+    truko::useInstructionPath (truko::bestInstructionPath());
 }
 
 TEST (RealtimeSafety, EverySettingCombinationOfTheSwitchesIsSafe)
