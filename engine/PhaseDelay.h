@@ -36,21 +36,71 @@ public:
     void process (int channel, float* data, int numSamples) noexcept
     {
         auto* line = buffer.getWritePointer (channel);
-        auto pos = position[(size_t) channel];
-        const auto frac = delayFrac;
+        auto& pos = position[(size_t) channel];
+        const auto start = pos;
 
-        if (delayInt == 0 && frac == 0.0f)
+        if (delayInt == 0 && delayFrac == 0.0f)
         {
-            // No delay: each sample reads back what was just written, so only the writes remain.
-            for (int i = 0; i < numSamples; ++i)
-            {
-                line[pos] = data[i];
-                pos = pos == 0 ? totalSize - 1 : pos - 1;
-            }
-            position[(size_t) channel] = pos;
-            return;
+            write (line, pos, data, numSamples);   // each sample reads back what was just written
         }
+        else if (delayInt + numSamples + 1 < totalSize)
+        {
+            write (line, pos, data, numSamples);
+            readAfterWriting (line, start, data, numSamples);
+        }
+        else
+        {
+            pushAndPop (line, pos, data, numSamples);
+        }
+    }
 
+private:
+    // The line is written backwards: sample i of a call goes to position start − i.
+    void write (float* line, int& pos, const float* data, int numSamples) const noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            line[pos] = data[i];
+            pos = pos == 0 ? totalSize - 1 : pos - 1;
+        }
+    }
+
+    // Sample i reads positions start − i + delay and the one after it. The whole call is
+    // written first: while the delay plus the call's length stays inside the line, no later
+    // write lands where an earlier sample reads, so this is the push-then-pop result.
+    void readAfterWriting (const float* line, int start, float* data, int numSamples) const noexcept
+    {
+        const auto frac = delayFrac;
+        auto read = (start + delayInt) % totalSize;
+        for (int i = 0; i < numSamples;)
+        {
+            if (read == totalSize - 1)
+            {
+                const auto value1 = line[read];
+                data[i++] = value1 + frac * (line[0] - value1);
+                read = totalSize - 2;
+                continue;
+            }
+            // A stretch without wrapping: positions read, read − 1, … down to 0.
+            const auto count = std::min (numSamples - i, read + 1);
+            const auto* newest = line + read;
+            auto* out = data + i;
+            for (int k = 0; k < count; ++k)
+            {
+                const auto value1 = newest[-k];
+                out[k] = value1 + frac * (newest[1 - k] - value1);
+            }
+            i += count;
+            read -= count;
+            if (read < 0)
+                read += totalSize;
+        }
+    }
+
+    // The general form: one push and one pop per sample.
+    void pushAndPop (float* line, int& pos, float* data, int numSamples) const noexcept
+    {
+        const auto frac = delayFrac;
         for (int i = 0; i < numSamples; ++i)
         {
             line[pos] = data[i];
@@ -65,11 +115,8 @@ public:
             data[i] = value1 + frac * (line[index2] - value1);
             pos = pos == 0 ? totalSize - 1 : pos - 1;
         }
-
-        position[(size_t) channel] = pos;
     }
 
-private:
     juce::AudioBuffer<float> buffer;
     std::array<int, 2> position {};
     int totalSize;

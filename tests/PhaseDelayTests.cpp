@@ -59,3 +59,51 @@ TEST (PhaseDelay, ChangesGlideOverThirtyMillisecondsOneChunkAtATime)
     EXPECT_FLOAT_EQ (d.getCurrentDelay(), 144.0f);
     EXPECT_FALSE (d.isRamping());
 }
+
+TEST (PhaseDelay, MatchesTheFrameworkDelayLineExactlyThroughGlidesAndStretchesAtZero)
+{
+    // The plain form: the framework's linear delay line, one push and one pop per sample, with
+    // the delay the ramp gives each chunk (its first step), as the stage takes it.
+    const float delaysMs[] = { 0.0f, 3.0f, 0.0f, 6.0f, 1.37f, 0.0f, 0.25f };
+
+    for (double rate : { 44100.0, 96000.0 })
+        for (int chunk : { 1, 32, 128, 8192 })
+        {
+            PhaseDelay delay;
+            delay.prepare ({ rate, 8192, 2 }, 0.0f);
+            juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> plain (PhaseDelay::capacity);
+            plain.prepare ({ rate, 8192, 2 });
+            juce::SmoothedValue<float> ramp;
+            ramp.reset ((int) std::floor (rate * (double) 0.03f));
+            ramp.setCurrentAndTargetValue (0.0f);
+
+            int position = 0;
+            for (auto ms : delaysMs)
+            {
+                delay.setTarget (ms, rate);
+                ramp.setTargetValue (juce::jlimit (0.0f, (float) PhaseDelay::maxDelayFor (rate), (float) rate * (ms * 0.001f)));
+                for (int done = 0; done < (int) (0.05 * rate); done += chunk)
+                {
+                    auto input = makeSine (2, chunk, rate, 310.0, 0.7f, position);
+                    position += chunk;
+                    auto expected = input;
+                    delay.process (juce::dsp::AudioBlock<float> (input));
+
+                    plain.setDelay (ramp.getNextValue());
+                    if (chunk >= 2)
+                        ramp.skip (chunk - 1);
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < chunk; ++i)
+                        {
+                            plain.pushSample (ch, expected.getSample (ch, i));
+                            expected.setSample (ch, i, plain.popSample (ch));
+                        }
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < chunk; ++i)
+                            ASSERT_EQ (input.getSample (ch, i), expected.getSample (ch, i))
+                                << rate << " Hz, chunk " << chunk << ", " << ms << " ms, sample " << i;
+                }
+            }
+        }
+}
