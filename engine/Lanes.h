@@ -21,6 +21,11 @@ namespace lanes
         return Lanes::fromNative (Native::bit_or ((a & mask).value, (b & ~mask).value));
     }
 
+    inline Lanes abs (Lanes v) noexcept
+    {
+        return Lanes::fromNative (Native::bit_notand (Lanes::expand (-0.0f).value, v.value));
+    }
+
     // Per-lane constants {a, b, a, b}.
     inline Lanes pairOf (float a, float b) noexcept
     {
@@ -38,6 +43,8 @@ namespace lanes
     inline float lane (Lanes v, size_t index) noexcept { return v.get (index); }
 
 #if JUCE_USE_SSE_INTRINSICS
+    inline Lanes divide (Lanes a, Lanes b) noexcept { return Lanes::fromNative (_mm_div_ps (a.value, b.value)); }
+
     // {left[0], right[0], left[0], right[0]}
     inline Lanes loadPair (const float* left, const float* right) noexcept
     {
@@ -58,6 +65,10 @@ namespace lanes
         _mm_store_sd (reinterpret_cast<double*> (frame), _mm_castps_pd (v.value));
     }
 #else
+    inline Lanes divide (Lanes a, Lanes b) noexcept
+    {
+        return quadOf (a.get (0) / b.get (0), a.get (1) / b.get (1), a.get (2) / b.get (2), a.get (3) / b.get (3));
+    }
     inline Lanes loadPair (const float* left, const float* right) noexcept { return pairOf (*left, *right); }
     inline Lanes loadFrame (const float* frame) noexcept { return pairOf (frame[0], frame[1]); }
     inline void storeFrame (float* frame, Lanes v) noexcept

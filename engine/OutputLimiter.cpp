@@ -20,6 +20,17 @@ namespace
         return (released == previous && previous < target) ? target : released;
     }
 
+    // nextGain for the two channels side by side, without branches.
+    inline Lanes nextGain (Lanes peak, Lanes previous, float release, float C) noexcept
+    {
+        const auto ceilingLevel = Lanes::expand (C);
+        const auto target = lanes::select (Lanes::greaterThan (peak, ceilingLevel), lanes::divide (ceilingLevel, peak), Lanes::expand (1.0f));
+        const auto released = target * (1.0f - release) + previous * release;
+        const auto takeTarget = Lanes::lessThan (target, previous)
+                                | (Lanes::equal (released, previous) & Lanes::lessThan (previous, target));
+        return lanes::select (takeTarget, target, released);
+    }
+
     void jumpTo (juce::SmoothedValue<float>& ramp, int steps, float value)
     {
         ramp.reset (steps);
@@ -91,9 +102,9 @@ void OutputLimiter::processStereo (float* left, float* right, int numSamples) no
         // Settled on one channel mode: the other mode's gains are not heard (their share is
         // exactly 0) and are replaced when the mode changes, so only the used ones run.
         if (dualMonoRamp.getTargetValue() == 0.0f)
-            processStereoSettled<false> (left, right, numSamples);
+            processStereoLinked (left, right, numSamples);
         else
-            processStereoSettled<true> (left, right, numSamples);
+            processStereoDualMono (left, right, numSamples);
         return;
     }
 
@@ -122,44 +133,51 @@ void OutputLimiter::processStereo (float* left, float* right, int numSamples) no
     }
 }
 
-template <bool dual>
-void OutputLimiter::processStereoSettled (float* left, float* right, int numSamples) noexcept
+void OutputLimiter::processStereoLinked (float* left, float* right, int numSamples) noexcept
 {
     const auto en = enableRamp.getTargetValue();
     const auto r = releaseRamp.getTargetValue();
-    const auto m = dual ? 1.0f : 0.0f;
     const auto limit = K;
     const auto ceilingLevel = C;
-    auto linked = gainLinked, gl = gainLeft, gr = gainRight;
+    auto linked = gainLinked;
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto L = left[i];
         const auto R = right[i];
-        float a, b;
+        linked = nextGain (std::max (std::abs (L), std::abs (R)), linked, r, ceilingLevel);
+        const auto a = juce::jlimit (-limit, limit, linked * L);
+        const auto b = juce::jlimit (-limit, limit, linked * R);
 
-        if constexpr (dual)
-        {
-            gl = nextGain (std::abs (L), gl, r, ceilingLevel);
-            gr = nextGain (std::abs (R), gr, r, ceilingLevel);
-            a = juce::jlimit (-limit, limit, gl * L);
-            b = juce::jlimit (-limit, limit, gr * R);
-        }
-        else
-        {
-            linked = nextGain (std::max (std::abs (L), std::abs (R)), linked, r, ceilingLevel);
-            a = juce::jlimit (-limit, limit, linked * L);
-            b = juce::jlimit (-limit, limit, linked * R);
-        }
-
-        // The same blend as while ramping, with the unused share exactly 0.
-        left[i] = L + en * ((1.0f - m) * (dual ? 0.0f : a) + m * (dual ? a : 0.0f) - L);
-        right[i] = R + en * ((1.0f - m) * (dual ? 0.0f : b) + m * (dual ? b : 0.0f) - R);
+        // The same blend as while ramping, with the per-channel share exactly 0.
+        left[i] = L + en * ((1.0f - 0.0f) * a + 0.0f * 0.0f - L);
+        right[i] = R + en * ((1.0f - 0.0f) * b + 0.0f * 0.0f - R);
     }
 
     gainLinked = linked;
-    gainLeft = gl;
-    gainRight = gr;
+}
+
+// Dual mono: the two channels' gains side by side in lanes.
+void OutputLimiter::processStereoDualMono (float* left, float* right, int numSamples) noexcept
+{
+    const auto en = enableRamp.getTargetValue();
+    const auto r = releaseRamp.getTargetValue();
+    const auto lowest = Lanes::expand (-K), highest = Lanes::expand (K);
+    const auto linkedShare = Lanes::expand ((1.0f - 1.0f) * 0.0f);   // the same blend as while ramping
+    auto gains = lanes::pairOf (gainLeft, gainRight);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = lanes::loadPair (left + i, right + i);
+        gains = nextGain (lanes::abs (x), gains, r, C);
+        const auto limited = Lanes::min (Lanes::max (gains * x, lowest), highest);
+        const auto y = x + (linkedShare + limited * 1.0f - x) * en;
+        left[i] = y.get (0);
+        right[i] = y.get (1);
+    }
+
+    gainLeft = gains.get (0);
+    gainRight = gains.get (1);
 }
 
 void OutputLimiter::processMono (float* data, int numSamples) noexcept

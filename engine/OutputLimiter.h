@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "engine/ChainParameters.h"
+#include "engine/Lanes.h"
 
 namespace truko
 {
@@ -37,8 +38,9 @@ public:
 
 private:
     void processStereo (float* left, float* right, int numSamples) noexcept;
-    template <bool dual>
-    void processStereoSettled (float* left, float* right, int numSamples) noexcept;
+    // Settled on one channel mode.
+    void processStereoLinked (float* left, float* right, int numSamples) noexcept;
+    void processStereoDualMono (float* left, float* right, int numSamples) noexcept;
     void processMono (float* data, int numSamples) noexcept;
 
     Mode limiterMode = off;
