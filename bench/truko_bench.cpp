@@ -6,6 +6,7 @@
 //   build/truko-bench --seconds 4     audio per measurement (default 2)
 //   build/truko-bench --config b      only the configurations whose name starts so
 //   build/truko-bench --runs 7        measurements per line; the best is printed (default 7)
+//   build/truko-bench --block 32      only this block size
 //   build/truko-bench --peer          side by side with the peer overdrive (LV2, two mono
 //                                     instances) and TRUKO as its built VST3 module, with
 //                                     the ratios to the peer
@@ -318,7 +319,7 @@ int main (int argc, char** argv)
 
     bool quick = false, peer = false;
     double seconds = 2.0;
-    int runs = 7;
+    int runs = 7, onlyBlock = 0;
     juce::String only;
     for (int i = 1; i < argc; ++i)
     {
@@ -331,6 +332,8 @@ int main (int argc, char** argv)
             only = argv[++i];
         else if (arg == "--seconds" && i + 1 < argc)
             seconds = juce::jmax (0.1, juce::String (argv[++i]).getDoubleValue());
+        else if (arg == "--block" && i + 1 < argc)
+            onlyBlock = juce::jlimit (1, 65536, juce::String (argv[++i]).getIntValue());
         else if (arg == "--peer")
             peer = true;
         else if (arg == "--editor-idle")
@@ -345,12 +348,13 @@ int main (int argc, char** argv)
     };
     const std::vector<double> rates = quick ? std::vector<double> { 48000.0 } : std::vector<double> { 44100.0, 48000.0, 96000.0 };
     const std::vector<int> channelCounts = quick ? std::vector<int> { 2 } : std::vector<int> { 2, 1 };
-    const std::vector<int> blockSizes = quick ? std::vector<int> { 512 } : std::vector<int> { 32, 128, 512, 4096 };
+    auto blocksOr = [onlyBlock] (std::vector<int> sizes) { return onlyBlock > 0 ? std::vector<int> { onlyBlock } : sizes; };
+    const auto blockSizes = blocksOr (quick ? std::vector<int> { 512 } : std::vector<int> { 32, 128, 512, 4096 });
 
     if (peer)
     {
         const std::vector<Configuration> compared (configurations.begin(), configurations.begin() + 3);
-        return compareWithPeer (rates, quick ? std::vector<int> { 512 } : std::vector<int> { 32, 128, 512 },
+        return compareWithPeer (rates, blocksOr (quick ? std::vector<int> { 512 } : std::vector<int> { 32, 128, 512 }),
                                 runs, seconds, compared);
     }
 

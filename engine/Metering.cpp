@@ -26,21 +26,33 @@ float meterPositionForPeak (float peak, float offsetDb)
     return q < 0.0005f ? 0.0f : q;
 }
 
-void updateMeter (float& heldPeak, float& position, float blockValue,
-                  double sampleRate, int numSamples, float offsetDb)
+float MeterRelease::factorFor (double sampleRate, int numSamples) noexcept
+{
+    if (sampleRate != rate || numSamples != length)
+    {
+        rate = sampleRate;
+        length = numSamples;
+        factor = (sampleRate > 1.0 && numSamples > 0) ? (float) std::exp (-((double) numSamples / sampleRate) / 0.1) : 1.0f;
+    }
+    return factor;
+}
+
+float foldBlockPeak (float heldPeak, float blockValue, float k) noexcept
 {
     auto v = blockValue;
     if (! std::isfinite (v) || v < 0.0f)
         v = 0.0f;
-
-    const auto k = (sampleRate > 1.0 && numSamples > 0)
-                       ? (float) std::exp (-((double) numSamples / sampleRate) / 0.1)
-                       : 1.0f;
     if (v < heldPeak)
         v = (1.0f - k) * v + k * heldPeak;
+    return v;
+}
 
-    heldPeak = v;
-    position = meterPositionForPeak (v, offsetDb);
+void updateMeter (float& heldPeak, float& position, float blockValue,
+                  double sampleRate, int numSamples, float offsetDb)
+{
+    MeterRelease release;
+    heldPeak = foldBlockPeak (heldPeak, blockValue, release.factorFor (sampleRate, numSamples));
+    position = meterPositionForPeak (heldPeak, offsetDb);
 }
 
 bool containsNonFinite (const float* data, int numSamples) noexcept

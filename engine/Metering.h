@@ -11,8 +11,23 @@ float meterScale (float db);
 // Meter position for a held linear peak (offset in dB, always 0 here).
 float meterPositionForPeak (float peak, float offsetDb = 0.0f);
 
-// Folds one block's linear peak into a held peak (instant attack, 0.1 s release per block)
-// and writes the meter position.
+// The per-block factor of the held peak's 0.1 s release, kept for the last block length and
+// rate so that steady blocks cost no exponential.
+class MeterRelease
+{
+public:
+    float factorFor (double sampleRate, int numSamples) noexcept;
+
+private:
+    double rate = 0.0;
+    int length = -1;
+    float factor = 1.0f;
+};
+
+// Folds one block's linear peak into a held peak: instant attack, release by the factor.
+float foldBlockPeak (float heldPeak, float blockValue, float releaseFactor) noexcept;
+
+// Both of the above, and the meter position.
 void updateMeter (float& heldPeak, float& position, float blockValue,
                   double sampleRate, int numSamples, float offsetDb = 0.0f);
 

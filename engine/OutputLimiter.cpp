@@ -44,6 +44,8 @@ void OutputLimiter::prepare (const juce::dsp::ProcessSpec& spec, Mode mode, Chan
 {
     limiterMode = mode;
     limiterReleaseCoeff = releaseCoefficient (limiterMode, spec.sampleRate);
+    coefficientMode = limiterMode;
+    coefficientRate = spec.sampleRate;
     dualMonoActive = channelMode == ChannelMode::dualMono;
 
     const auto steps = rampSteps (spec.sampleRate, (double) 0.023f);
@@ -57,7 +59,12 @@ void OutputLimiter::setTargets (Mode mode, ChannelMode channelMode, int numChann
 {
     limiterMode = mode;
     enableRamp.setTargetValue (limiterMode != off ? 1.0f : 0.0f);
-    limiterReleaseCoeff = releaseCoefficient (limiterMode, sampleRate);
+    if (mode != coefficientMode || sampleRate != coefficientRate)
+    {
+        limiterReleaseCoeff = releaseCoefficient (limiterMode, sampleRate);
+        coefficientMode = mode;
+        coefficientRate = sampleRate;
+    }
     releaseRamp.setTargetValue (limiterReleaseCoeff);
 
     const bool dual = numChannels == 2 && channelMode == ChannelMode::dualMono;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -30,7 +31,21 @@ public:
             ramp.reset (rampSteps (sampleRate, rampSeconds));
     }
 
-    void setTarget (float target) { ramp.setTargetValue (target); }
+    void setTarget (float target)
+    {
+        ramp.setTargetValue (target);
+        targetSource = std::numeric_limits<float>::quiet_NaN();
+    }
+
+    // The target as convert (source); the conversion runs only when the source value changes.
+    template <typename Convert>
+    void setTargetFrom (float source, Convert&& convert)
+    {
+        if (source == targetSource)
+            return;
+        ramp.setTargetValue (convert (source));
+        targetSource = source;
+    }
     float getCurrent() const noexcept { return ramp.getCurrentValue(); }
     float getTarget() const noexcept { return ramp.getTargetValue(); }
     bool isRamping() const noexcept { return ramp.isSmoothing(); }
@@ -67,5 +82,6 @@ private:
     std::array<float, maxRun> gains {};
     double sampleRate = 0.0;
     double rampSeconds = 0.0;
+    float targetSource = std::numeric_limits<float>::quiet_NaN();
 };
 } // namespace truko

@@ -77,9 +77,9 @@ void SignalChain::setTargets (const ChainParameters& p, int numChannels, double 
     phaseDelay.setTarget (p.delayMs, sampleRate);
     setPedalTargets (pedalPre, p);
     setPedalTargets (pedalPost, p);
-    inputGainRamp.setTarget (gainDbToLinear (p.inputGainDb));
-    outputGainRamp.setTarget (gainDbToLinear (p.outputGainDb));
-    levelRamp.setTarget (gainDbToLinear (p.levelDb));
+    inputGainRamp.setTargetFrom (p.inputGainDb, gainDbToLinear);
+    outputGainRamp.setTargetFrom (p.outputGainDb, gainDbToLinear);
+    levelRamp.setTargetFrom (p.levelDb, gainDbToLinear);
 }
 
 void SignalChain::setPlacementTarget (bool post)

@@ -93,7 +93,7 @@ void VantosTrukoAudioProcessor::prepareChain (double sampleRate, int maximumBloc
 
     slots.seedInactiveSlot();
 
-    for (auto* meterValue : { &inputMeterLevel, &outputMeterLevel, &inputMeterPeak, &outputMeterPeak })
+    for (auto* meterValue : { &inputMeterPeak, &outputMeterPeak })
         meterValue->store (0.0f);
     lastMeterDecayTime = nowSeconds();
     lastProcessTime = lastMeterDecayTime;
@@ -167,33 +167,28 @@ void VantosTrukoAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer)
     finishBlock();
 }
 
-float VantosTrukoAudioProcessor::inputMeterValue (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) const
+float VantosTrukoAudioProcessor::inputMeterValue (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
 {
     // The meter shows the level after the input gain's target, computed from the input.
     const auto gainDb = truko::ParameterSanitising::inputGainDb (rawValues[(size_t) truko::RawParam::inputGain]->load());
-    return truko::finiteBlockPeak (buffer, numChannels, numSamples) * std::pow (10.0f, gainDb / 20.0f);
+    if (gainDb != meterInputGainDb)
+    {
+        meterInputGainDb = gainDb;
+        meterInputGain = std::pow (10.0f, gainDb / 20.0f);
+    }
+    return truko::finiteBlockPeak (buffer, numChannels, numSamples) * meterInputGain;
 }
-
-namespace
-{
-void updateAtomicMeter (std::atomic<float>& heldPeak, std::atomic<float>& position, float value,
-                        double sampleRate, int numSamples)
-{
-    auto peak = heldPeak.load (std::memory_order_relaxed);
-    float level = 0.0f;
-    truko::updateMeter (peak, level, value, sampleRate, numSamples);
-    heldPeak.store (peak, std::memory_order_relaxed);
-    position.store (level, std::memory_order_relaxed);
-}
-} // namespace
 
 void VantosTrukoAudioProcessor::updateMeters (float inputValue, const juce::AudioBuffer<float>& output,
                                               int numChannels, int numSamples)
 {
-    const auto sampleRate = effectiveSampleRate();
-    updateAtomicMeter (inputMeterPeak, inputMeterLevel, inputValue, sampleRate, numSamples);
-    updateAtomicMeter (outputMeterPeak, outputMeterLevel, truko::blockPeak (output, numChannels, numSamples),
-                       sampleRate, numSamples);
+    const auto release = meterRelease.factorFor (effectiveSampleRate(), numSamples);
+    auto fold = [release] (std::atomic<float>& heldPeak, float value)
+    {
+        heldPeak.store (truko::foldBlockPeak (heldPeak.load (std::memory_order_relaxed), value, release), std::memory_order_relaxed);
+    };
+    fold (inputMeterPeak, inputValue);
+    fold (outputMeterPeak, truko::blockPeak (output, numChannels, numSamples));
 }
 
 void VantosTrukoAudioProcessor::pollHostTransport (int numSamples)
@@ -314,7 +309,7 @@ void VantosTrukoAudioProcessor::decayMeters (double now)
 
     if (inPeak < 1.0e-5f && outPeak < 1.0e-5f)
     {
-        for (auto* meterValue : { &inputMeterLevel, &outputMeterLevel, &inputMeterPeak, &outputMeterPeak })
+        for (auto* meterValue : { &inputMeterPeak, &outputMeterPeak })
             meterValue->store (0.0f);
         metersAwake = false;
         requestTimerRefresh();
@@ -323,8 +318,6 @@ void VantosTrukoAudioProcessor::decayMeters (double now)
 
     inputMeterPeak = inPeak;
     outputMeterPeak = outPeak;
-    inputMeterLevel = truko::meterPositionForPeak (inPeak);
-    outputMeterLevel = truko::meterPositionForPeak (outPeak);
 }
 
 //==============================================================================

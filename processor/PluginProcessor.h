@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/ChainParameters.h"
+#include "engine/Metering.h"
 #include "state/Parameters.h"
 #include "engine/SignalChain.h"
 #include "state/PresetManager.h"
@@ -42,8 +43,9 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Meters (positions 0 … 1) and the host transport, read by the editor.
-    float getInputMeterLevel() const noexcept { return inputMeterLevel.load (std::memory_order_relaxed); }
-    float getOutputMeterLevel() const noexcept { return outputMeterLevel.load (std::memory_order_relaxed); }
+    // (The position's logarithm is taken here, by the reader, not once per audio block.)
+    float getInputMeterLevel() const noexcept { return truko::meterPositionForPeak (inputMeterPeak.load (std::memory_order_relaxed)); }
+    float getOutputMeterLevel() const noexcept { return truko::meterPositionForPeak (outputMeterPeak.load (std::memory_order_relaxed)); }
     bool isHostTransportRunning() const noexcept { return hostTransportRunning.load (std::memory_order_relaxed); }
 
     // Callable from any thread; coalesced into one message-thread update.
@@ -95,7 +97,7 @@ private:
 
     double effectiveSampleRate() const noexcept;
     void pollHostTransport (int numSamples);
-    float inputMeterValue (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) const;
+    float inputMeterValue (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
     void updateMeters (float inputValue, const juce::AudioBuffer<float>& output, int numChannels, int numSamples);
     void finishBlock();
     void decayMeters (double now);
@@ -110,8 +112,9 @@ private:
 
     // Meters and transport: written by the audio thread while audio flows and by the timer
     // once it has stopped; readers may see a value one block old (relaxed atomics).
-    std::atomic<float> inputMeterLevel { 0.0f }, outputMeterLevel { 0.0f };
     std::atomic<float> inputMeterPeak { 0.0f }, outputMeterPeak { 0.0f };
+    truko::MeterRelease meterRelease;   // audio thread only
+    float meterInputGainDb = 0.0f, meterInputGain = 1.0f;   // audio thread only
     std::atomic<double> lastProcessTime { 0.0 };
     double lastMeterDecayTime = 0.0;
     std::atomic<bool> metersAwake { false };
