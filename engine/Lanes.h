@@ -21,10 +21,9 @@ namespace lanes
         return Lanes::fromNative (Native::bit_or ((a & mask).value, (b & ~mask).value));
     }
 
-    inline Lanes abs (Lanes v) noexcept
-    {
-        return Lanes::fromNative (Native::bit_notand (Lanes::expand (-0.0f).value, v.value));
-    }
+    // std::max (a, b) and std::min (a, b), lane by lane, with their exact choice on ties.
+    inline Lanes stdMax (Lanes a, Lanes b) noexcept { return select (Lanes::lessThan (a, b), b, a); }
+    inline Lanes stdMin (Lanes a, Lanes b) noexcept { return select (Lanes::lessThan (b, a), b, a); }
 
     // Per-lane constants {a, b, a, b}.
     inline Lanes pairOf (float a, float b) noexcept
@@ -44,6 +43,9 @@ namespace lanes
 
 #if JUCE_USE_SSE_INTRINSICS
     inline Lanes divide (Lanes a, Lanes b) noexcept { return Lanes::fromNative (_mm_div_ps (a.value, b.value)); }
+    inline Lanes sqrt (Lanes a) noexcept { return Lanes::fromNative (_mm_sqrt_ps (a.value)); }
+    inline Lanes loadUnaligned (const float* values) noexcept { return Lanes::fromNative (_mm_loadu_ps (values)); }
+    inline void storeUnaligned (float* values, Lanes v) noexcept { _mm_storeu_ps (values, v.value); }
 
     // {left[0], right[0], left[0], right[0]}
     inline Lanes loadPair (const float* left, const float* right) noexcept
@@ -68,6 +70,16 @@ namespace lanes
     inline Lanes divide (Lanes a, Lanes b) noexcept
     {
         return quadOf (a.get (0) / b.get (0), a.get (1) / b.get (1), a.get (2) / b.get (2), a.get (3) / b.get (3));
+    }
+    inline Lanes sqrt (Lanes a) noexcept
+    {
+        return quadOf (std::sqrt (a.get (0)), std::sqrt (a.get (1)), std::sqrt (a.get (2)), std::sqrt (a.get (3)));
+    }
+    inline Lanes loadUnaligned (const float* v) noexcept { return quadOf (v[0], v[1], v[2], v[3]); }
+    inline void storeUnaligned (float* values, Lanes v) noexcept
+    {
+        for (size_t k = 0; k < 4; ++k)
+            values[k] = v.get (k);
     }
     inline Lanes loadPair (const float* left, const float* right) noexcept { return pairOf (*left, *right); }
     inline Lanes loadFrame (const float* frame) noexcept { return pairOf (frame[0], frame[1]); }

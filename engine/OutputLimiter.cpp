@@ -20,17 +20,6 @@ namespace
         return (released == previous && previous < target) ? target : released;
     }
 
-    // nextGain for the two channels side by side, without branches.
-    inline Lanes nextGain (Lanes peak, Lanes previous, float release, float C) noexcept
-    {
-        const auto ceilingLevel = Lanes::expand (C);
-        const auto target = lanes::select (Lanes::greaterThan (peak, ceilingLevel), lanes::divide (ceilingLevel, peak), Lanes::expand (1.0f));
-        const auto released = target * (1.0f - release) + previous * release;
-        const auto takeTarget = Lanes::lessThan (target, previous)
-                                | (Lanes::equal (released, previous) & Lanes::lessThan (previous, target));
-        return lanes::select (takeTarget, target, released);
-    }
-
     void jumpTo (juce::SmoothedValue<float>& ramp, int steps, float value)
     {
         ramp.reset (steps);
@@ -164,27 +153,30 @@ void OutputLimiter::processStereoLinked (float* left, float* right, int numSampl
     gainLinked = linked;
 }
 
-// Dual mono: the two channels' gains side by side in lanes.
 void OutputLimiter::processStereoDualMono (float* left, float* right, int numSamples) noexcept
 {
     const auto en = enableRamp.getTargetValue();
     const auto r = releaseRamp.getTargetValue();
-    const auto lowest = Lanes::expand (-K), highest = Lanes::expand (K);
-    const auto linkedShare = Lanes::expand ((1.0f - 1.0f) * 0.0f);   // the same blend as while ramping
-    auto gains = lanes::pairOf (gainLeft, gainRight);
+    const auto limit = K;
+    const auto ceilingLevel = C;
+    auto gl = gainLeft, gr = gainRight;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto x = lanes::loadPair (left + i, right + i);
-        gains = nextGain (lanes::abs (x), gains, r, C);
-        const auto limited = Lanes::min (Lanes::max (gains * x, lowest), highest);
-        const auto y = x + (linkedShare + limited * 1.0f - x) * en;
-        left[i] = y.get (0);
-        right[i] = y.get (1);
+        const auto L = left[i];
+        const auto R = right[i];
+        gl = nextGain (std::abs (L), gl, r, ceilingLevel);
+        gr = nextGain (std::abs (R), gr, r, ceilingLevel);
+        const auto a = juce::jlimit (-limit, limit, gl * L);
+        const auto b = juce::jlimit (-limit, limit, gr * R);
+
+        // The same blend as while ramping, with the linked share exactly 0.
+        left[i] = L + en * ((1.0f - 1.0f) * 0.0f + 1.0f * a - L);
+        right[i] = R + en * ((1.0f - 1.0f) * 0.0f + 1.0f * b - R);
     }
 
-    gainLeft = gains.get (0);
-    gainRight = gains.get (1);
+    gainLeft = gl;
+    gainRight = gr;
 }
 
 void OutputLimiter::processMono (float* data, int numSamples) noexcept

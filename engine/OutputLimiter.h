@@ -3,7 +3,6 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "engine/ChainParameters.h"
-#include "engine/Lanes.h"
 
 namespace truko
 {

@@ -235,8 +235,7 @@ void PedalModel::processChunk (float* const* channels, int numChannels, int n, T
     const bool varying = driveRamp.isSmoothing();
     if (varying)
     {
-        for (int i = 0; i < n; ++i)
-            driveValues[(size_t) i] = driveRamp.getNextValue();
+        driveRamp.fill (driveValues.data(), n);
         controls.setAll (driveValues.data(), n);
     }
     else
@@ -254,8 +253,7 @@ void PedalModel::processChunk (float* const* channels, int numChannels, int n, T
         return;
     }
 
-    for (int i = 0; i < n; ++i)
-        fadeValues[(size_t) i] = fadeRamp.getNextValue();
+    fadeRamp.fill (fadeValues.data(), n);
 
     runVoicing (fromVoicing, in, frames.data(), varying);
     in.alongside = nullptr;   // stepped once

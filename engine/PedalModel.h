@@ -7,6 +7,7 @@
 #include "engine/ChainParameters.h"
 #include "engine/FastMath.h"
 #include "engine/Lanes.h"
+#include "engine/LinearRamp.h"
 #include "engine/TptLanes.h"
 
 namespace truko
@@ -52,23 +53,55 @@ struct DriveControlBlock
         cleanShare[(size_t) i] = 1.0f - c.l;
     }
 
-    // The same law as DriveControls::forDrive, for n drive values, in a loop the compiler
-    // can run four lanes at a time.
+    // The same law as DriveControls::forDrive, for n drive values, four at a time.
     void setAll (const float* drive, int n) noexcept
     {
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            setFour (i, lanes::loadUnaligned (drive + i));
+        if (i < n)
         {
-            const auto u = std::min (std::max (drive[i] / 10.0f, 0.0f), 1.0f) / 0.45f;
-            const auto l0 = std::min (std::max (u, 0.0f), 1.0f);
-            const auto e = std::max (u - 1.0f, 0.0f);
-            const auto h = 1.0f + 1.1f * e * std::sqrt (e);
-            const auto l = l0 < 0.5f ? 0.5f * l0 : 0.25f + 1.5f * (l0 - 0.5f);
-            o[(size_t) i] = (12.0f * l + 1.0f) * h;
-            slewStep[(size_t) i] = 0.5f / (20.0f * l * h + 1.0f);
-            v[(size_t) i] = (7.0f * l + 1.0f) * h;
-            saturatedShare[(size_t) i] = l * (1.0f / (0.4f * l * h + 1.0f));
-            cleanShare[(size_t) i] = 1.0f - l;
+            alignas (16) float rest[4] = { drive[i], i + 1 < n ? drive[i + 1] : 0.0f, i + 2 < n ? drive[i + 2] : 0.0f, 0.0f };
+            alignas (16) float out[5][4];
+            setFour (0, Lanes::fromRawArray (rest), out);
+            for (int k = 0; i + k < n; ++k)
+            {
+                const auto at = (size_t) (i + k);
+                o[at] = out[0][k];
+                slewStep[at] = out[1][k];
+                v[at] = out[2][k];
+                saturatedShare[at] = out[3][k];
+                cleanShare[at] = out[4][k];
+            }
         }
+    }
+
+private:
+    // Lane for lane the operations of forDrive (IEEE division and square root are exact, so
+    // the values are the same).
+    void setFour (int i, Lanes drive, float (*into)[4] = nullptr) noexcept
+    {
+        using namespace lanes;
+        const auto zero = Lanes::expand (0.0f), one = Lanes::expand (1.0f);
+        const auto u = divide (stdMin (stdMax (divide (drive, Lanes::expand (10.0f)), zero), one), Lanes::expand (0.45f));
+        const auto l0 = stdMin (stdMax (u, zero), one);
+        const auto e = stdMax (u - 1.0f, zero);
+        const auto h = Lanes::expand (1.0f) + e * 1.1f * sqrt (e);
+        const auto l = select (Lanes::lessThan (l0, Lanes::expand (0.5f)), l0 * 0.5f, Lanes::expand (0.25f) + (l0 - 0.5f) * 1.5f);
+        const Lanes values[5] = { (l * 12.0f + 1.0f) * h,
+                                  divide (Lanes::expand (0.5f), l * 20.0f * h + 1.0f),
+                                  (l * 7.0f + 1.0f) * h,
+                                  l * divide (one, l * 0.4f * h + 1.0f),
+                                  one - l };
+        if (into != nullptr)
+        {
+            for (size_t k = 0; k < 5; ++k)
+                values[k].copyToRawArray (into[k]);
+            return;
+        }
+        float* rows[5] = { o.data() + i, slewStep.data() + i, v.data() + i, saturatedShare.data() + i, cleanShare.data() + i };
+        for (size_t k = 0; k < 5; ++k)
+            storeUnaligned (rows[k], values[k]);
     }
 };
 
@@ -197,7 +230,7 @@ private:
     int numChannelsPrepared = 2;
     bool prepared = false;
 
-    juce::SmoothedValue<float> driveRamp, fadeRamp;
+    LinearRamp driveRamp, fadeRamp;
     Voicing currentVoicing = truko, fromVoicing = truko, toVoicing = truko;
     bool crossfading = false;
     std::array<float, maxChannels> slewState {};

@@ -6,6 +6,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/LinearRamp.h"
+
 namespace truko
 {
 // Ramp lengths are floor(rate × seconds) in double precision.
@@ -68,8 +70,7 @@ public:
         for (int start = 0; start < numSamples; start += maxRun)
         {
             const auto n = std::min (maxRun, numSamples - start);
-            for (int i = 0; i < n; ++i)
-                gains[(size_t) i] = ramp.getNextValue();
+            ramp.fill (gains.data(), n);
             for (int ch = 0; ch < numChannels; ++ch)
                 juce::FloatVectorOperations::multiply (block.getChannelPointer ((size_t) ch) + start, gains.data(), n);
         }
@@ -78,7 +79,7 @@ public:
 private:
     static constexpr int maxRun = 128;
 
-    juce::SmoothedValue<float> ramp;
+    LinearRamp ramp;
     std::array<float, maxRun> gains {};
     double sampleRate = 0.0;
     double rampSeconds = 0.0;

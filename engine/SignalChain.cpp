@@ -6,7 +6,7 @@ namespace
 {
     using Block = juce::dsp::AudioBlock<float>;
 
-    void jumpTo (juce::SmoothedValue<float>& ramp, int steps, float value)
+    void jumpTo (LinearRamp& ramp, int steps, float value)
     {
         ramp.reset (steps);
         ramp.setCurrentAndTargetValue (value);
@@ -128,8 +128,7 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, int numChannels, in
         float placement;
         if (crossfading)
         {
-            for (int i = 0; i < n; ++i)
-                placementValues[(size_t) i] = placementRamp.getNextValue();
+            placementRamp.fill (placementValues.data(), n);
             placement = placementValues[0];
         }
         else
@@ -206,10 +205,12 @@ void SignalChain::mixWithDry (Block chunk, int n)
 
     if (mixRamp.isSmoothing() || wetActiveRamp.isSmoothing())
     {
+        mixRamp.fill (wetShare.data(), n);
+        wetActiveRamp.fill (activeValues.data(), n);
         for (int i = 0; i < n; ++i)
         {
-            const auto mix = juce::jlimit (0.0f, 1.0f, mixRamp.getNextValue());
-            const auto active = juce::jlimit (0.0f, 1.0f, wetActiveRamp.getNextValue());
+            const auto mix = juce::jlimit (0.0f, 1.0f, wetShare[(size_t) i]);
+            const auto active = juce::jlimit (0.0f, 1.0f, activeValues[(size_t) i]);
             wetShare[(size_t) i] = juce::jlimit (0.0f, 1.0f, mix * active);
         }
         for (int ch = 0; ch < numChannels; ++ch)

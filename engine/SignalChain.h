@@ -4,6 +4,7 @@
 
 #include "engine/ChainParameters.h"
 #include "engine/FilterSection.h"
+#include "engine/LinearRamp.h"
 #include "engine/OutputLimiter.h"
 #include "engine/PedalModel.h"
 #include "engine/PhaseDelay.h"
@@ -30,8 +31,8 @@ public:
 
     // Read-only views for tests and the benchmark.
     const RampedGain& inputGainRampForTest() const noexcept { return inputGainRamp; }
-    const juce::SmoothedValue<float>& mixRampForTest() const noexcept { return mixRamp; }
-    const juce::SmoothedValue<float>& placementRampForTest() const noexcept { return placementRamp; }
+    const LinearRamp& mixRampForTest() const noexcept { return mixRamp; }
+    const LinearRamp& placementRampForTest() const noexcept { return placementRamp; }
     int currentChunkSize() const noexcept { return chunkSize(); }
 
 private:
@@ -46,10 +47,10 @@ private:
     PhaseDelay phaseDelay;
 
     RampedGain inputGainRamp, levelRamp, outputGainRamp, polarityRamp;
-    juce::SmoothedValue<float> mixRamp, wetActiveRamp, placementRamp;
+    LinearRamp mixRamp, wetActiveRamp, placementRamp;
 
     juce::AudioBuffer<float> dryBuffer, prePathBuffer, postPathBuffer;
-    std::array<float, maxChunk> placementValues {}, wetShare {};
+    std::array<float, maxChunk> placementValues {}, wetShare {}, activeValues {};
     bool postPlacementActive = false;
     int maxBlockSize = 0;
 };
