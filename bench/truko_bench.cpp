@@ -353,7 +353,10 @@ int main (int argc, char** argv)
 
     if (peer)
     {
-        const std::vector<Configuration> compared (configurations.begin(), configurations.begin() + 3);
+        std::vector<Configuration> compared;
+        for (size_t c = 0; c < 3; ++c)
+            if (only.isEmpty() || juce::String (configurations[c].name).startsWith (only))
+                compared.push_back (configurations[c]);
         return compareWithPeer (rates, blocksOr (quick ? std::vector<int> { 512 } : std::vector<int> { 32, 128, 512 }),
                                 runs, seconds, compared);
     }

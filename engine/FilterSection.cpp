@@ -132,6 +132,30 @@ void FilterSection::returnStates (bool postPair, const TptLanes& states, int num
     storeStates (postPair ? post : pre, states, numChannels);
 }
 
+FilterPairLanes FilterSection::lanesOf (const Pair& pair) const noexcept
+{
+    const TptFilter::Kernel hp[2] = { pair.highPass.load (0), pair.highPass.load (1) };
+    const TptFilter::Kernel lp[2] = { pair.lowPass.load (0), pair.lowPass.load (1) };
+    return { TptLanes::of (hp[0], hp[1], hp[0], hp[1]), TptLanes::of (lp[0], lp[1], lp[0], lp[1]),
+             Lanes::expand (hpfEnable), Lanes::expand (lpfEnable) };
+}
+
+void FilterSection::storePair (Pair& pair, const FilterPairLanes& filters, int numChannels) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        pair.highPass.store (ch, filters.highPass.stateOf ((size_t) ch, pair.highPass.load (ch)));
+        pair.lowPass.store (ch, filters.lowPass.stateOf ((size_t) ch, pair.lowPass.load (ch)));
+    }
+}
+
+FilterPairLanes FilterSection::takePair (bool postPair) const noexcept { return lanesOf (postPair ? post : pre); }
+
+void FilterSection::returnPair (bool postPair, const FilterPairLanes& filters, int numChannels) noexcept
+{
+    storePair (postPair ? post : pre, filters, numChannels);
+}
+
 // The channels side by side in lanes 0 and 1 (lanes 2 and 3 repeat them).
 void FilterSection::processPair (Pair& pair, juce::dsp::AudioBlock<float> block) noexcept
 {
@@ -154,27 +178,14 @@ void FilterSection::processPair (Pair& pair, juce::dsp::AudioBlock<float> block)
         return;
     }
 
-    const TptFilter::Kernel hp[2] = { pair.highPass.load (0), pair.highPass.load (1) };
-    const TptFilter::Kernel lp[2] = { pair.lowPass.load (0), pair.lowPass.load (1) };
-    auto highPass = TptLanes::of (hp[0], hp[1], hp[0], hp[1]);
-    auto lowPass = TptLanes::of (lp[0], lp[1], lp[0], lp[1]);
-    const auto eh = Lanes::expand (hpfEnable);
-    const auto el = Lanes::expand (lpfEnable);
-
+    auto filters = lanesOf (pair);
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto x = lanes::loadPair (left + i, right + i);
-        const auto x1 = x + eh * (highPass.highPass (x) - x);
-        const auto y = x1 + el * (lowPass.lowPass (x1) - x1);
+        const auto y = filters.process (lanes::loadPair (left + i, right + i));
         left[i] = y.get (0);
         if (numChannels > 1)
             right[i] = y.get (1);
     }
-
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        pair.highPass.store (ch, highPass.stateOf ((size_t) ch, hp[ch]));
-        pair.lowPass.store (ch, lowPass.stateOf ((size_t) ch, lp[ch]));
-    }
+    storePair (pair, filters, numChannels);
 }
 } // namespace truko

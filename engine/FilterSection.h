@@ -114,6 +114,11 @@ public:
     bool passesUnchanged() const noexcept { return hpfEnable == 0.0f && lpfEnable == 0.0f; }
     TptLanes takeStates (bool postPair) const noexcept;
     void returnStates (bool postPair, const TptLanes& states, int numChannels) noexcept;
+
+    // Likewise the whole pair with this chunk's enables, for a stage that filters its own
+    // output in its own loop.
+    FilterPairLanes takePair (bool postPair) const noexcept;
+    void returnPair (bool postPair, const FilterPairLanes& filters, int numChannels) noexcept;
     void clearPost() noexcept { post.clear(); }
 
     // For tests.
@@ -136,6 +141,8 @@ private:
     void processPair (Pair& pair, juce::dsp::AudioBlock<float> block) noexcept;
     static TptLanes statesOf (const Pair& pair) noexcept;
     static void storeStates (Pair& pair, const TptLanes& states, int numChannels) noexcept;
+    FilterPairLanes lanesOf (const Pair& pair) const noexcept;
+    static void storePair (Pair& pair, const FilterPairLanes& filters, int numChannels) noexcept;
 
     Pair pre, post;
     juce::SmoothedValue<float> hpfCutoffRamp, lpfCutoffRamp, hpfEnableRamp, lpfEnableRamp;

@@ -25,6 +25,12 @@ namespace lanes
     inline Lanes stdMax (Lanes a, Lanes b) noexcept { return select (Lanes::lessThan (a, b), b, a); }
     inline Lanes stdMin (Lanes a, Lanes b) noexcept { return select (Lanes::lessThan (b, a), b, a); }
 
+    // juce::jlimit (lowest, highest, v), lane by lane, with its exact choices.
+    inline Lanes limit (Lanes lowest, Lanes highest, Lanes v) noexcept
+    {
+        return select (Lanes::lessThan (v, lowest), lowest, select (Lanes::lessThan (highest, v), highest, v));
+    }
+
     // Per-lane constants {a, b, a, b}.
     inline Lanes pairOf (float a, float b) noexcept
     {

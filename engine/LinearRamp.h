@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 
 namespace truko
 {
@@ -82,7 +83,96 @@ public:
     }
 
 private:
+    friend class RampGroup;
+
+    // How many of the next numSamples values are additions of the step.
+    int addingSteps (int numSamples) const noexcept { return std::max (0, std::min (numSamples, countdown - 1)); }
+
     float current = 0.0f, target = 0.0f, step = 0.0f;
     int countdown = 0, stepsToTarget = 0;
+};
+
+// Several ramps laid out over the same samples. Each ramp's values are those of its own fill(),
+// but the additions of different ramps are interleaved in one loop: every ramp is a chain of
+// dependent additions, and side by side the chains overlap instead of running one after another.
+class RampGroup
+{
+public:
+    static constexpr int capacity = 8;
+
+    void add (LinearRamp& ramp, float* values) noexcept
+    {
+        if (count < capacity)
+            entries[(size_t) count++] = { &ramp, values };
+        else
+            ramp.fill (values, 0);   // never more than capacity in the product
+    }
+
+    // Lays out the next numSamples values of every added ramp, then empties the group.
+    void fill (int numSamples) noexcept
+    {
+        // Ramps about to land (or already there) go last and are laid out on their own.
+        const auto adding = (int) (std::partition (entries.begin(), entries.begin() + count,
+                                                   [numSamples] (const Entry& e) { return e.ramp->addingSteps (numSamples) > 0; })
+                                   - entries.begin());
+        auto together = adding > 0 ? numSamples : 0;
+        for (int e = 0; e < adding; ++e)
+            together = std::min (together, entries[(size_t) e].ramp->addingSteps (numSamples));
+
+        for (int first = 0; first < adding; first += 4)
+        {
+            switch (std::min (4, adding - first))
+            {
+                case 4: stepTogether<4> (first, together); break;
+                case 3: stepTogether<3> (first, together); break;
+                case 2: stepTogether<2> (first, together); break;
+                default: stepTogether<1> (first, together); break;
+            }
+        }
+
+        for (int e = 0; e < count; ++e)
+        {
+            const auto done = e < adding ? together : 0;
+            entries[(size_t) e].ramp->fill (entries[(size_t) e].values + done, numSamples - done);
+        }
+        count = 0;
+    }
+
+private:
+    template <size_t numRamps>
+    void stepTogether (int first, int numSteps) noexcept
+    {
+        float value[numRamps], step[numRamps];
+        float* values[numRamps];
+        for (size_t k = 0; k < numRamps; ++k)
+        {
+            const auto& entry = entries[(size_t) first + k];
+            value[k] = entry.ramp->current;
+            step[k] = entry.ramp->step;
+            values[k] = entry.values;
+        }
+
+        for (int i = 0; i < numSteps; ++i)
+            for (size_t k = 0; k < numRamps; ++k)
+            {
+                value[k] += step[k];
+                values[k][i] = value[k];
+            }
+
+        for (size_t k = 0; k < numRamps; ++k)
+        {
+            auto& ramp = *entries[(size_t) first + k].ramp;
+            ramp.current = value[k];
+            ramp.countdown -= numSteps;
+        }
+    }
+
+    struct Entry
+    {
+        LinearRamp* ramp;
+        float* values;
+    };
+    std::array<Entry, capacity> entries {};
+    int count = 0;
 };
 } // namespace truko

@@ -142,7 +142,7 @@ void PedalModel::handleVoicingChange()
 // the slew limiter, which carry state from sample to sample, then the tanh over the whole
 // chunk at once, which carries none.
 
-template <bool varying, bool withAlongside>
+template <bool varying, PedalModel::Hook hook>
 void PedalModel::runTruko (const ChunkInput& in, float* out) noexcept
 {
     auto rumble = rumbleCut.load();
@@ -153,7 +153,7 @@ void PedalModel::runTruko (const ChunkInput& in, float* out) noexcept
     for (int i = 0; i < in.numSamples; ++i)
     {
         const auto x = lanes::loadPair (in.left + i, in.right + i);
-        if constexpr (withAlongside)
+        if constexpr (hook == Hook::stepOnInput)
             in.alongside->highPass (x);
         const auto filtered = bump.process (rumble.process (x));
         const auto a = Lanes::min (Lanes::max (filtered, lowest), highest) * gain[varying ? i : 0];
@@ -167,7 +167,7 @@ void PedalModel::runTruko (const ChunkInput& in, float* out) noexcept
     juce::FloatVectorOperations::multiply (out, trukoTrim, 2 * in.numSamples);
 }
 
-template <bool varying, bool withAlongside>
+template <bool varying, PedalModel::Hook hook>
 void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
 {
     auto shelf = lowShelf.load();
@@ -183,7 +183,7 @@ void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
     {
         const auto k = varying ? i : 0;
         const auto x = lanes::loadPair (in.left + i, in.right + i);
-        if constexpr (withAlongside)
+        if constexpr (hook == Hook::stepOnInput)
             in.alongside->highPass (x);
         const auto m = presence.process (mid.process (shelf.process (x)));
         lanes::storeFrame (clean + 2 * i, m);
@@ -208,7 +208,11 @@ void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
     {
         const auto k = varying ? i : 0;
         const auto blend = lanes::loadFrame (out + 2 * i) * saturatedShare[k] + lanes::loadFrame (clean + 2 * i) * cleanShare[k];
-        lanes::storeFrame (out + 2 * i, air.process (blend) * trim);
+        const auto y = air.process (blend) * trim;
+        if constexpr (hook == Hook::filterOutput)
+            lanes::storeFrame (out + 2 * i, in.outputFilters->process (y));
+        else
+            lanes::storeFrame (out + 2 * i, y);
     }
     airPeak.store (air, in.numChannels);
 }
@@ -216,11 +220,12 @@ void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
 template <bool varying>
 void PedalModel::runVoicing (Voicing voicing, const ChunkInput& in, float* out) noexcept
 {
-    const bool alongside = in.alongside != nullptr;
-    if (voicing == trukone)
-        alongside ? runTrukone<varying, true> (in, out) : runTrukone<varying, false> (in, out);
+    if (in.alongside != nullptr)
+        voicing == trukone ? runTrukone<varying, Hook::stepOnInput> (in, out) : runTruko<varying, Hook::stepOnInput> (in, out);
+    else if (in.outputFilters != nullptr && voicing == trukone)
+        runTrukone<varying, Hook::filterOutput> (in, out);
     else
-        alongside ? runTruko<varying, true> (in, out) : runTruko<varying, false> (in, out);
+        voicing == trukone ? runTrukone<varying, Hook::none> (in, out) : runTruko<varying, Hook::none> (in, out);
 }
 
 void PedalModel::runVoicing (Voicing voicing, const ChunkInput& in, float* out, bool varying) noexcept
@@ -230,7 +235,8 @@ void PedalModel::runVoicing (Voicing voicing, const ChunkInput& in, float* out, 
 
 // The drive and fade ramps advance once per sample, shared by the channels: their values
 // are laid out first, then the voicings run.
-void PedalModel::processChunk (float* const* channels, int numChannels, int n, TptLanes* alongside)
+void PedalModel::processChunk (float* const* channels, int numChannels, int n, TptLanes* alongside,
+                               FilterPairLanes* outputFilters)
 {
     const bool varying = driveRamp.isSmoothing();
     if (varying)
@@ -243,12 +249,17 @@ void PedalModel::processChunk (float* const* channels, int numChannels, int n, T
         controls.set (0, DriveControls::forDrive (driveRamp.getNextValue()));
     }
 
-    ChunkInput in { channels[0], numChannels > 1 ? channels[1] : channels[0], numChannels, n, alongside };
+    ChunkInput in { channels[0], numChannels > 1 ? channels[1] : channels[0], numChannels, n, alongside, nullptr };
     auto* right = numChannels > 1 ? channels[1] : nullptr;
 
     if (! crossfading)
     {
+        // TRUKONE filters its output in its last loop; TRUKO has none, so a pass follows.
+        const auto filteredInside = outputFilters != nullptr && currentVoicing == trukone;
+        in.outputFilters = filteredInside ? outputFilters : nullptr;
         runVoicing (currentVoicing, in, frames.data(), varying);
+        if (outputFilters != nullptr && ! filteredInside)
+            filterFrames (*outputFilters, n);
         deinterleave (frames.data(), channels[0], right, n);
         return;
     }
@@ -263,25 +274,52 @@ void PedalModel::processChunk (float* const* channels, int numChannels, int n, T
         const auto from = frames[(size_t) i];
         frames[(size_t) i] = from + fadeValues[(size_t) i / 2] * (toFrames[(size_t) i] - from);
     }
+    if (outputFilters != nullptr)
+        filterFrames (*outputFilters, n);
     deinterleave (frames.data(), channels[0], right, n);
 }
 
-void PedalModel::process (juce::dsp::AudioBlock<float> block) { processBlock (block, nullptr); }
+void PedalModel::filterFrames (FilterPairLanes& filters, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        lanes::storeFrame (frames.data() + 2 * i, filters.process (lanes::loadFrame (frames.data() + 2 * i)));
+}
 
-void PedalModel::process (juce::dsp::AudioBlock<float> block, TptLanes& alongside) { processBlock (block, &alongside); }
+void PedalModel::process (juce::dsp::AudioBlock<float> block) { processBlock (block, nullptr, nullptr); }
 
-void PedalModel::processBlock (juce::dsp::AudioBlock<float> block, TptLanes* alongside)
+void PedalModel::process (juce::dsp::AudioBlock<float> block, TptLanes& alongside) { processBlock (block, &alongside, nullptr); }
+
+void PedalModel::process (juce::dsp::AudioBlock<float> block, FilterPairLanes& outputFilters)
+{
+    processBlock (block, nullptr, &outputFilters);
+}
+
+void PedalModel::processBlock (juce::dsp::AudioBlock<float> block, TptLanes* alongside, FilterPairLanes* outputFilters)
 {
     const auto numSamples = (int) block.getNumSamples();
     const auto numChannels = std::min ({ numChannelsPrepared, (int) block.getNumChannels(), maxChannels });
-    if (alongside != nullptr && (! prepared || numChannels < std::min ((int) block.getNumChannels(), maxChannels)))
+    if ((alongside != nullptr || outputFilters != nullptr)
+        && (! prepared || numChannels < std::min ((int) block.getNumChannels(), maxChannels)))
     {
-        // Not a shape this stage runs in its own loop: step the other stage's filters here.
-        const auto* left = block.getChannelPointer (0);
-        const auto* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : left;
-        for (int i = 0; i < numSamples; ++i)
-            alongside->highPass (lanes::loadPair (left + i, right + i));
-        alongside = nullptr;
+        // Not a shape this stage runs in its own loops: the other stage's filters run here,
+        // before or after it.
+        auto* left = block.getChannelPointer (0);
+        auto* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : left;
+        if (alongside != nullptr)
+            for (int i = 0; i < numSamples; ++i)
+                alongside->highPass (lanes::loadPair (left + i, right + i));
+
+        processBlock (block, nullptr, nullptr);
+
+        if (outputFilters != nullptr)
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto y = outputFilters->process (lanes::loadPair (left + i, right + i));
+                left[i] = y.get (0);
+                if (right != left)
+                    right[i] = y.get (1);
+            }
+        return;
     }
     if (! prepared || numSamples < 1 || numChannels < 1)
         return;
@@ -300,7 +338,7 @@ void PedalModel::processBlock (juce::dsp::AudioBlock<float> block, TptLanes* alo
         const auto n = std::min (blockLength, numSamples - start);
         float* channels[maxChannels] = { block.getChannelPointer (0) + start,
                                          numChannels > 1 ? block.getChannelPointer (1) + start : nullptr };
-        processChunk (channels, numChannels, n, alongside);
+        processChunk (channels, numChannels, n, alongside, outputFilters);
     }
 
     if (crossfading && ! fadeRamp.isSmoothing())

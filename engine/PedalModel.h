@@ -178,6 +178,10 @@ public:
     // same loop (see FilterSection::takeStates). The output is exactly that of process().
     void process (juce::dsp::AudioBlock<float> block, TptLanes& alongside);
 
+    // The same, then the next stage's filter pair on this stage's output, in this stage's own
+    // last loop where it has one. The output is exactly that of process() followed by the filters.
+    void process (juce::dsp::AudioBlock<float> block, FilterPairLanes& outputFilters);
+
     // Written by the processor at the start of every block.
     float targetDrive = 5.0f;
     Voicing targetVoicing = truko;
@@ -214,17 +218,21 @@ private:
         const float* left;
         const float* right;   // the left channel again for a mono block
         int numChannels, numSamples;
-        TptLanes* alongside;  // filters stepped on the input in the same loop, or none
+        TptLanes* alongside;               // filters stepped on the input in the same loop, or none
+        FilterPairLanes* outputFilters;    // filters run on the output in the last loop, or none
     };
-    template <bool varying, bool withAlongside>
+    enum class Hook { none, stepOnInput, filterOutput };
+    template <bool varying, Hook hook>
     void runTruko (const ChunkInput& in, float* out) noexcept;
-    template <bool varying, bool withAlongside>
+    template <bool varying, Hook hook>
     void runTrukone (const ChunkInput& in, float* out) noexcept;
     template <bool varying>
     void runVoicing (Voicing voicing, const ChunkInput& in, float* out) noexcept;
     void runVoicing (Voicing voicing, const ChunkInput& in, float* out, bool varying) noexcept;
-    void processChunk (float* const* channels, int numChannels, int numSamples, TptLanes* alongside);
-    void processBlock (juce::dsp::AudioBlock<float> block, TptLanes* alongside);
+    void processChunk (float* const* channels, int numChannels, int numSamples, TptLanes* alongside,
+                       FilterPairLanes* outputFilters);
+    void processBlock (juce::dsp::AudioBlock<float> block, TptLanes* alongside, FilterPairLanes* outputFilters);
+    void filterFrames (FilterPairLanes& filters, int numSamples) noexcept;
 
     float sampleRate = 44100.0f;
     int numChannelsPrepared = 2;

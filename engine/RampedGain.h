@@ -54,15 +54,10 @@ public:
 
     void applyTo (juce::dsp::AudioBlock<float> block)
     {
-        const auto numChannels = (int) block.getNumChannels();
         const auto numSamples = (int) block.getNumSamples();
-
         if (! ramp.isSmoothing())
         {
-            const auto gain = ramp.getTargetValue();
-            if (gain != 1.0f)
-                for (int ch = 0; ch < numChannels; ++ch)
-                    juce::FloatVectorOperations::multiply (block.getChannelPointer ((size_t) ch), gain, numSamples);
+            applyConstant (block);
             return;
         }
 
@@ -71,13 +66,43 @@ public:
         {
             const auto n = std::min (maxRun, numSamples - start);
             ramp.fill (gains.data(), n);
-            for (int ch = 0; ch < numChannels; ++ch)
-                juce::FloatVectorOperations::multiply (block.getChannelPointer ((size_t) ch) + start, gains.data(), n);
+            applyGains (block.getSubBlock ((size_t) start, (size_t) n));
         }
+    }
+
+    // The same in two steps, for a chunk of at most 128 samples: layOut() puts the ramp's
+    // values for the chunk into a group laid out together with other ramps, and
+    // applyLaidOut() applies them once the group is filled.
+    void layOut (RampGroup& group) noexcept
+    {
+        laidOut = ramp.isSmoothing();
+        if (laidOut)
+            group.add (ramp, gains.data());
+    }
+
+    void applyLaidOut (juce::dsp::AudioBlock<float> block) noexcept
+    {
+        laidOut ? applyGains (block) : applyConstant (block);
     }
 
 private:
     static constexpr int maxRun = 128;
+
+    void applyConstant (juce::dsp::AudioBlock<float> block) noexcept
+    {
+        const auto gain = ramp.getTargetValue();
+        if (gain != 1.0f)
+            for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+                juce::FloatVectorOperations::multiply (block.getChannelPointer (ch), gain, (int) block.getNumSamples());
+    }
+
+    void applyGains (juce::dsp::AudioBlock<float> block) noexcept
+    {
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::multiply (block.getChannelPointer (ch), gains.data(), (int) block.getNumSamples());
+    }
+
+    bool laidOut = false;
 
     LinearRamp ramp;
     std::array<float, maxRun> gains {};

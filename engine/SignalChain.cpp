@@ -138,11 +138,23 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, int numChannels, in
         }
         const auto post = placement > 0.5f;
 
+        // The per-sample values of every moving ramp of the chunk, laid out side by side.
+        RampGroup ramps;
+        for (auto* gain : { &inputGainRamp, &levelRamp, &outputGainRamp, &polarityRamp })
+            gain->layOut (ramps);
+        mixRamping = mixRamp.isSmoothing() || wetActiveRamp.isSmoothing();
+        if (mixRamping)
+        {
+            ramps.add (mixRamp, wetShare.data());
+            ramps.add (wetActiveRamp, activeValues.data());
+        }
+        ramps.fill (n);
+
         filters.beginChunk (n, crossfading, post);
-        inputGainRamp.applyTo (block);
+        inputGainRamp.applyLaidOut (block);
         processPaths (block, crossfading, post, n);
-        levelRamp.applyTo (block);
-        outputGainRamp.applyTo (block);
+        levelRamp.applyLaidOut (block);
+        outputGainRamp.applyLaidOut (block);
 
         if (limiterActive)
             limiter.process (block);
@@ -150,7 +162,7 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, int numChannels, in
             limiter.skip (n);
 
         phaseDelay.process (block);
-        polarityRamp.applyTo (block);
+        polarityRamp.applyLaidOut (block);
         mixWithDry (block, n);
     }
 }
@@ -159,16 +171,24 @@ void SignalChain::processPaths (Block chunk, bool crossfading, bool post, int n)
 {
     if (! crossfading)
     {
-        if (post)
+        const auto channels = (int) std::min<size_t> (chunk.getNumChannels(), 2);
+        if (post && filters.passesUnchanged())
         {
             pedalPost.process (chunk);
             filters.processPost (chunk);
+        }
+        else if (post)
+        {
+            // The filters run inside the pedal's last loop, where the two recurrences overlap.
+            auto pair = filters.takePair (true);
+            pedalPost.process (chunk, pair);
+            filters.returnPair (true, pair, channels);
         }
         else if (filters.passesUnchanged())
         {
             auto states = filters.takeStates (false);
             pedalPre.process (chunk, states);
-            filters.returnStates (false, states, (int) std::min<size_t> (chunk.getNumChannels(), 2));
+            filters.returnStates (false, states, channels);
         }
         else
         {
@@ -203,16 +223,20 @@ void SignalChain::mixWithDry (Block chunk, int n)
 {
     const auto numChannels = (int) chunk.getNumChannels();
 
-    if (mixRamp.isSmoothing() || wetActiveRamp.isSmoothing())
+    if (mixRamping)
     {
-        mixRamp.fill (wetShare.data(), n);
-        wetActiveRamp.fill (activeValues.data(), n);
-        for (int i = 0; i < n; ++i)
+        // wetShare holds the mix ramp's values and activeValues the bypass fade's.
+        const auto zero = Lanes::expand (0.0f), one = Lanes::expand (1.0f);
+        auto share = [&] (Lanes mix, Lanes active)
         {
-            const auto mix = juce::jlimit (0.0f, 1.0f, wetShare[(size_t) i]);
-            const auto active = juce::jlimit (0.0f, 1.0f, activeValues[(size_t) i]);
-            wetShare[(size_t) i] = juce::jlimit (0.0f, 1.0f, mix * active);
-        }
+            return lanes::limit (zero, one, lanes::limit (zero, one, mix) * lanes::limit (zero, one, active));
+        };
+        int k = 0;
+        for (; k + 4 <= n; k += 4)
+            lanes::storeUnaligned (wetShare.data() + k, share (lanes::loadUnaligned (wetShare.data() + k),
+                                                               lanes::loadUnaligned (activeValues.data() + k)));
+        for (; k < n; ++k)
+            wetShare[(size_t) k] = share (Lanes::expand (wetShare[(size_t) k]), Lanes::expand (activeValues[(size_t) k])).get (0);
         for (int ch = 0; ch < numChannels; ++ch)
         {
             auto* out = chunk.getChannelPointer ((size_t) ch);

@@ -52,6 +52,7 @@ private:
     juce::AudioBuffer<float> dryBuffer, prePathBuffer, postPathBuffer;
     std::array<float, maxChunk> placementValues {}, wetShare {}, activeValues {};
     bool postPlacementActive = false;
+    bool mixRamping = false;   // the chunk's mix values are laid out
     int maxBlockSize = 0;
 };
 } // namespace truko

@@ -54,4 +54,17 @@ struct TptLanes
     }
 };
 
+// The user's filter pair on the two channels (lanes 0 and 1; lanes 2 and 3 repeat them): the
+// high-pass, then the low-pass, each crossfaded between its input and its output by its enable.
+struct FilterPairLanes
+{
+    TptLanes highPass, lowPass;
+    Lanes highPassEnable, lowPassEnable;
+
+    Lanes process (Lanes x) noexcept
+    {
+        const auto x1 = x + highPassEnable * (highPass.highPass (x) - x);
+        return x1 + lowPassEnable * (lowPass.lowPass (x1) - x1);
+    }
+};
 } // namespace truko

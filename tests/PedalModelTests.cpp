@@ -307,62 +307,77 @@ TEST (DriveControls, ChunkFormMatchesTheSingleValueForm)
     }
 }
 
-TEST (PedalModel, FiltersSteppedInThePedalsLoopEndInTheSameStateAsInTheirOwn)
+TEST (PedalModel, FiltersRunInsideThePedalsLoopsGiveTheSameOutputAsTheirOwnStage)
 {
-    // Two filter-and-pedal pairs: one runs the filter stage on its own, the other lets the
-    // pedal step the filters while both are off. Turning the filters on shows their state.
+    // Two filter-and-pedal pairs: one runs the filter stage on its own; in the other the pedal
+    // runs the filters in its own loops (stepping them on its input while they are off before
+    // it, filtering its output after it). Turning the filters on shows their state.
     struct Step { float hpf, lpf, drive; int voicing, chunks; };
     const Step script[] = { { 0.0f, 20001.0f, 5.0f, 0, 40 }, { 120.0f, 6000.0f, 5.0f, 0, 30 }, { 0.0f, 20001.0f, 8.0f, 1, 50 },
-                            { 300.0f, 20001.0f, 8.0f, 1, 30 }, { 0.0f, 20001.0f, 2.0f, 0, 45 }, { 80.0f, 9000.0f, 2.0f, 0, 30 } };
+                            { 300.0f, 20001.0f, 8.0f, 1, 30 }, { 0.0f, 20001.0f, 2.0f, 0, 45 }, { 80.0f, 9000.0f, 2.0f, 0, 30 },
+                            { 80.0f, 9000.0f, 6.0f, 1, 40 } };
 
-    for (int channels : { 1, 2 })
-    {
-        const auto spec = specFor (44100.0, channels);
-        truko::FilterSection ownFilters, steppedFilters;
-        PedalModel ownPedal, steppingPedal;
-        for (auto* filters : { &ownFilters, &steppedFilters })
-            filters->prepare (spec, 0.0f, 20001.0f);
-        for (auto* pedal : { &ownPedal, &steppingPedal })
+    for (bool post : { false, true })
+        for (int channels : { 1, 2 })
         {
-            pedal->prepare (spec);
-            pedal->reset();
-        }
-
-        int seed = 10;
-        for (const auto& step : script)
-            for (int c = 0; c < step.chunks; ++c)
+            const auto spec = specFor (44100.0, channels);
+            truko::FilterSection ownFilters, hookedFilters;
+            PedalModel ownPedal, hookingPedal;
+            for (auto* filters : { &ownFilters, &hookedFilters })
+                filters->prepare (spec, 0.0f, 20001.0f);
+            for (auto* pedal : { &ownPedal, &hookingPedal })
             {
-                auto own = noise (channels, 128, 0.8f, ++seed);
-                auto stepped = own;
-                for (auto* filters : { &ownFilters, &steppedFilters })
-                {
-                    filters->setTargets (step.hpf, step.lpf, 44100.0);
-                    filters->beginChunk (128, false, false);
-                }
-                for (auto* pedal : { &ownPedal, &steppingPedal })
-                {
-                    pedal->targetDrive = step.drive;
-                    pedal->targetVoicing = truko::Voicing (step.voicing);
-                }
-
-                ownFilters.processPre (juce::dsp::AudioBlock<float> (own));
-                ownPedal.process (juce::dsp::AudioBlock<float> (own));
-
-                if (steppedFilters.passesUnchanged())
-                {
-                    auto states = steppedFilters.takeStates (false);
-                    steppingPedal.process (juce::dsp::AudioBlock<float> (stepped), states);
-                    steppedFilters.returnStates (false, states, channels);
-                }
-                else
-                {
-                    steppedFilters.processPre (juce::dsp::AudioBlock<float> (stepped));
-                    steppingPedal.process (juce::dsp::AudioBlock<float> (stepped));
-                }
-
-                for (int ch = 0; ch < channels; ++ch)
-                    for (int i = 0; i < 128; ++i)
-                        ASSERT_EQ (stepped.getSample (ch, i), own.getSample (ch, i)) << channels << " channel(s)";
+                pedal->prepare (spec);
+                pedal->reset();
             }
-    }
+
+            int seed = 10;
+            for (const auto& step : script)
+                for (int c = 0; c < step.chunks; ++c)
+                {
+                    auto own = noise (channels, 128, 0.8f, ++seed);
+                    auto hooked = own;
+                    for (auto* filters : { &ownFilters, &hookedFilters })
+                    {
+                        filters->setTargets (step.hpf, step.lpf, 44100.0);
+                        filters->beginChunk (128, false, post);
+                    }
+                    for (auto* pedal : { &ownPedal, &hookingPedal })
+                    {
+                        pedal->targetDrive = step.drive;
+                        pedal->targetVoicing = truko::Voicing (step.voicing);
+                    }
+
+                    juce::dsp::AudioBlock<float> ownBlock (own), hookedBlock (hooked);
+                    if (post)
+                    {
+                        ownPedal.process (ownBlock);
+                        ownFilters.processPost (ownBlock);
+                        auto pair = hookedFilters.takePair (true);
+                        hookingPedal.process (hookedBlock, pair);
+                        hookedFilters.returnPair (true, pair, channels);
+                    }
+                    else
+                    {
+                        ownFilters.processPre (ownBlock);
+                        ownPedal.process (ownBlock);
+                        if (hookedFilters.passesUnchanged())
+                        {
+                            auto states = hookedFilters.takeStates (false);
+                            hookingPedal.process (hookedBlock, states);
+                            hookedFilters.returnStates (false, states, channels);
+                        }
+                        else
+                        {
+                            hookedFilters.processPre (hookedBlock);
+                            hookingPedal.process (hookedBlock);
+                        }
+                    }
+
+                    for (int ch = 0; ch < channels; ++ch)
+                        for (int i = 0; i < 128; ++i)
+                            ASSERT_EQ (hooked.getSample (ch, i), own.getSample (ch, i))
+                                << (post ? "after" : "before") << " the pedal, " << channels << " channel(s)";
+                }
+        }
 }
