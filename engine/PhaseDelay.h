@@ -58,10 +58,17 @@ private:
     // The line is written backwards: sample i of a call goes to position start − i.
     void write (float* line, int& pos, const float* data, int numSamples) const noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = 0; i < numSamples;)
         {
-            line[pos] = data[i];
-            pos = pos == 0 ? totalSize - 1 : pos - 1;
+            // A stretch without wrapping: positions pos, pos − 1, … down to 0.
+            const auto count = std::min (numSamples - i, pos + 1);
+            auto* newest = line + pos;
+            for (int k = 0; k < count; ++k)
+                newest[-k] = data[i + k];
+            i += count;
+            pos -= count;
+            if (pos < 0)
+                pos += totalSize;
         }
     }
 
