@@ -7,6 +7,9 @@
 //   build/truko-bench --config b      only the configurations whose name starts so
 //   build/truko-bench --runs 7        measurements per line; the best is printed (default 7)
 //   build/truko-bench --block 32      only this block size
+//   build/truko-bench --path sse2     the in-process figures on the four-lane path even where
+//                                     the CPU runs a wider one (the VST3 module always runs
+//                                     the widest)
 //   build/truko-bench --peer          side by side with the peer overdrive (LV2, two mono
 //                                     instances) and TRUKO as its built VST3 module, with
 //                                     the ratios to the peer
@@ -15,6 +18,7 @@
 //                                     thread, with audio playing and with silence
 
 #include "editor/PluginEditor.h"
+#include "engine/FastMath.h"
 #include "processor/PluginProcessor.h"
 #include "tools/common/BareXServer.h"
 #include "tools/render/HostedPlugin.h"
@@ -179,6 +183,7 @@ int compareWithPeer (const std::vector<double>& rates, const std::vector<int>& b
                      const std::vector<Configuration>& configurations)
 {
     std::printf ("peer: %s (LV2, two mono instances for stereo)\n", PeerPlugin::uri());
+    std::printf ("TRUKO's instruction path: %s (the widest this CPU runs)\n", truko::nameOf (truko::bestInstructionPath()));
     std::printf ("TRUKO: %s (VST3, as a host loads it)\n\n", render::defaultPluginBundle().getFullPathName().toRawUTF8());
     std::printf ("%7s %6s %12s", "rate", "block", "peer ns/fr");
     for (const auto& config : configurations)
@@ -334,6 +339,9 @@ int main (int argc, char** argv)
             seconds = juce::jmax (0.1, juce::String (argv[++i]).getDoubleValue());
         else if (arg == "--block" && i + 1 < argc)
             onlyBlock = juce::jlimit (1, 65536, juce::String (argv[++i]).getIntValue());
+        else if (arg == "--path" && i + 1 < argc)
+            truko::useInstructionPath (juce::String (argv[++i]) == "sse2" ? truko::InstructionPath::sse2
+                                                                           : truko::bestInstructionPath());
         else if (arg == "--peer")
             peer = true;
         else if (arg == "--editor-idle")
@@ -361,6 +369,7 @@ int main (int argc, char** argv)
                                 runs, seconds, compared);
     }
 
+    std::printf ("instruction path: %s\n", truko::nameOf (truko::activeInstructionPath()));
     std::printf ("%-24s %7s %4s %6s %12s %12s\n", "configuration", "rate", "ch", "block", "ns/frame", "x realtime");
     for (const auto& config : configurations)
         if (only.isEmpty() || juce::String (config.name).startsWith (only))
