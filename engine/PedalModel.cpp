@@ -9,6 +9,39 @@ namespace
     using Array = juce::dsp::IIR::ArrayCoefficients<float>;
 
     float dbToFactor (float db) { return std::pow (10.0f, db / 20.0f); }
+
+    // The framework's peak and low-shelf designs (ArrayCoefficients<float>::makePeakFilter and
+    // makeLowShelf), operation for operation, from a centre angle's sine and cosine.
+    template <typename Angle>
+    Angle angleOf (double sampleRate, float frequency)
+    {
+        const auto omega = (2 * juce::MathConstants<float>::pi * juce::jmax (frequency, 2.0f)) / static_cast<float> (sampleRate);
+        return { std::sin (omega), std::cos (omega) };
+    }
+
+    template <typename Angle>
+    std::array<float, 6> peakFilter (const Angle& angle, float Q, float gainFactor)
+    {
+        const auto A = juce::jmax (0.0f, std::sqrt (gainFactor));
+        const auto alpha = angle.sine / (Q * 2);
+        const auto c2 = -2 * angle.cosine;
+        const auto alphaTimesA = alpha * A;
+        const auto alphaOverA = alpha / A;
+        return { { 1 + alphaTimesA, c2, 1 - alphaTimesA, 1 + alphaOverA, c2, 1 - alphaOverA } };
+    }
+
+    template <typename Angle>
+    std::array<float, 6> lowShelfFilter (const Angle& angle, float Q, float gainFactor)
+    {
+        const auto A = juce::jmax (0.0f, std::sqrt (gainFactor));
+        const auto aminus1 = A - 1;
+        const auto aplus1 = A + 1;
+        const auto coso = angle.cosine;
+        const auto beta = angle.sine * std::sqrt (A) / Q;
+        const auto aminus1TimesCoso = aminus1 * coso;
+        return { { A * (aplus1 - aminus1TimesCoso + beta), A * 2 * (aminus1 - aplus1 * coso), A * (aplus1 - aminus1TimesCoso - beta),
+                   aplus1 + aminus1TimesCoso + beta, -2 * (aminus1 + aplus1 * coso), aplus1 + aminus1TimesCoso - beta } };
+    }
     float driveShare (float drive) { return juce::jlimit (0.0f, 1.0f, drive / 10.0f); }
 }
 
@@ -41,6 +74,8 @@ void PedalModel::makeCoefficients (float drive)
     *rumbleCut.coefficients = Array::makeHighPass (rate, 15.0f, 1.0f);
     *lowBump.coefficients = Array::makePeakFilter (rate, 45.0f, 0.1f, std::pow (10.0f, 0.25f));
     *midPeak.coefficients = Array::makePeakFilter (rate, 1500.0f, 0.707f, std::pow (10.0f, 0.1f));
+    angle5000 = angleOf<FilterAngle> (rate, 5000.0f);
+    angle90 = angleOf<FilterAngle> (rate, 90.0f);
     updateDriveFilters (drive);
 }
 
@@ -49,11 +84,10 @@ void PedalModel::updateDriveFilters (float drive)
     if (! (sampleRate > 0.0f))
         return;
 
-    const double rate = sampleRate;
     const auto d = driveShare (drive);
-    *airPeak.coefficients = Array::makePeakFilter (rate, 5000.0f, 0.3f, dbToFactor (3.0f * d));
-    *presencePeak.coefficients = Array::makePeakFilter (rate, 5000.0f, 0.707f, dbToFactor (3.0f * d + 2.0f));
-    *lowShelf.coefficients = Array::makeLowShelf (rate, 90.0f, 0.3f, dbToFactor (6.0f * d));
+    *airPeak.coefficients = peakFilter (angle5000, 0.3f, dbToFactor (3.0f * d));
+    *presencePeak.coefficients = peakFilter (angle5000, 0.707f, dbToFactor (3.0f * d + 2.0f));
+    *lowShelf.coefficients = lowShelfFilter (angle90, 0.3f, dbToFactor (6.0f * d));
     lastCoefficientDrive = drive;
     ++coefficientUpdates;
 }

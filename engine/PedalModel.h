@@ -207,6 +207,13 @@ private:
         void store (const BiquadLanes& b, int numChannels) noexcept;
     };
 
+    // Sine and cosine of a filter's centre angle: the drive moves only the gains of the
+    // drive-dependent filters, so their angles are computed once per sample rate.
+    struct FilterAngle
+    {
+        float sine = 0.0f, cosine = 1.0f;
+    };
+
     void makeCoefficients (float drive);
     void updateDriveFilters (float drive);
     void handleVoicingChange();
@@ -245,6 +252,7 @@ private:
 
     FilterPair rumbleCut, lowBump, lowShelf, midPeak, presencePeak, airPeak;
 
+    FilterAngle angle5000, angle90;
     float trukoneTrim = 1.0f, trukoTrim = 1.0f;
     float lastCoefficientDrive = -1000.0f;
     int coefficientUpdates = 0;
