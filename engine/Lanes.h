@@ -63,14 +63,15 @@ namespace lanes
     // Two adjacent floats of an interleaved frame, repeated: {f[0], f[1], f[0], f[1]}.
     inline Lanes loadFrame (const float* frame) noexcept
     {
-        const auto pair = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (frame)));
+        // Through the integer form, which may alias any type.
+        const auto pair = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (frame)));
         return Lanes::fromNative (_mm_movelh_ps (pair, pair));
     }
 
     // Lanes 0 and 1 into an interleaved frame.
     inline void storeFrame (float* frame, Lanes v) noexcept
     {
-        _mm_store_sd (reinterpret_cast<double*> (frame), _mm_castps_pd (v.value));
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (frame), _mm_castps_si128 (v.value));
     }
 #else
     inline Lanes divide (Lanes a, Lanes b) noexcept

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <juce_core/juce_core.h>
+
 namespace truko
 {
 // A linear ramp that steps exactly as juce::SmoothedValue<float> does (the same operations in
@@ -100,12 +102,12 @@ class RampGroup
 public:
     static constexpr int capacity = 8;
 
+    // At most capacity ramps (the signal chain adds six).
     void add (LinearRamp& ramp, float* values) noexcept
     {
+        jassert (count < capacity);
         if (count < capacity)
             entries[(size_t) count++] = { &ramp, values };
-        else
-            ramp.fill (values, 0);   // never more than capacity in the product
     }
 
     // Lays out the next numSamples values of every added ramp, then empties the group.

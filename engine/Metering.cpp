@@ -1,5 +1,7 @@
 #include "engine/Metering.h"
 
+#include "engine/Lanes.h"
+
 #include <cmath>
 
 namespace truko
@@ -88,23 +90,59 @@ void zeroNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int numSa
 
 namespace
 {
-float channelPeak (const float* data, int numSamples) noexcept
+// One pass over a channel: the largest |sample|, and whether every sample is finite (the sum
+// of x·0 is NaN exactly when one is not). The peak is only meaningful when all are finite.
+struct ChannelScan
 {
-    if (! containsNonFinite (data, numSamples))
-    {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (data, numSamples);
-        return std::max (std::abs (range.getStart()), std::abs (range.getEnd()));
-    }
+    float peak;
+    bool finite;
+};
 
+ChannelScan scanChannel (const float* data, int numSamples) noexcept
+{
+    const auto sign = Lanes::expand (-0.0f);
+    auto magnitude = [sign] (Lanes x) { return Lanes::fromNative (Lanes::NativeOps::bit_notand (sign.value, x.value)); };
+    Lanes zeroSum[2] = { Lanes::expand (0.0f), Lanes::expand (0.0f) };
+    Lanes peak[2] = { Lanes::expand (0.0f), Lanes::expand (0.0f) };
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+        for (size_t k = 0; k < 2; ++k)
+        {
+            const auto x = lanes::loadUnaligned (data + i + 4 * (int) k);
+            zeroSum[k] = zeroSum[k] + x * 0.0f;
+            peak[k] = Lanes::max (peak[k], magnitude (x));
+        }
+
+    auto sum = zeroSum[0] + zeroSum[1];
+    auto top = Lanes::max (peak[0], peak[1]);
+    float tailSum = 0.0f, tailPeak = 0.0f;
+    for (; i < numSamples; ++i)
+    {
+        tailSum += data[i] * 0.0f;
+        tailPeak = std::max (tailPeak, std::abs (data[i]));
+    }
+    const auto total = sum.get (0) + sum.get (1) + sum.get (2) + sum.get (3) + tailSum;
+    const auto largest = std::max ({ top.get (0), top.get (1), top.get (2), top.get (3), tailPeak });
+    return { largest, total == total };
+}
+
+float finitePeakOf (const float* data, int numSamples) noexcept
+{
     float peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
         if (std::isfinite (data[i]))
             peak = std::max (peak, std::abs (data[i]));
     return peak;
 }
+
+float channelPeak (const float* data, int numSamples) noexcept
+{
+    const auto scan = scanChannel (data, numSamples);
+    return scan.finite ? scan.peak : finitePeakOf (data, numSamples);
+}
 } // namespace
 
-float finiteBlockPeak (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+float zeroNonFiniteAndPeak (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     if (buffer.hasBeenCleared())
         return 0.0f;
@@ -112,8 +150,16 @@ float finiteBlockPeak (const juce::AudioBuffer<float>& buffer, int numChannels, 
     float peak = 0.0f;
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (ch), numSamples);
-        peak = std::max ({ peak, std::abs (range.getStart()), std::abs (range.getEnd()) });
+        auto scan = scanChannel (buffer.getReadPointer (ch), numSamples);
+        if (! scan.finite)
+        {
+            auto* data = buffer.getWritePointer (ch);
+            for (int i = 0; i < numSamples; ++i)
+                if (! std::isfinite (data[i]))
+                    data[i] = 0.0f;
+            scan.peak = finitePeakOf (data, numSamples);
+        }
+        peak = std::max (peak, scan.peak);
     }
     return peak;
 }

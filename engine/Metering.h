@@ -37,9 +37,10 @@ bool containsNonFinite (const float* data, int numSamples) noexcept;
 // Replaces NaN and infinite samples of the first numChannels channels by 0.
 void zeroNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
+// zeroNonFinite, and then the largest |sample| of what is left, in one pass when all is finite.
+float zeroNonFiniteAndPeak (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+
 // The largest finite |sample| over the first numChannels channels (0 for a buffer flagged clear).
 float blockPeak (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
-// The same for a buffer already known to hold only finite samples (no second scan for them).
-float finiteBlockPeak (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 } // namespace truko

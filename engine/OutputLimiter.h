@@ -44,8 +44,8 @@ private:
 
     Mode limiterMode = off;
     float limiterReleaseCoeff = 0.0f;
-    Mode coefficientMode = off;      // what limiterReleaseCoeff was computed for
-    double coefficientRate = 0.0;
+    Mode coefficientMode = off;      // what limiterReleaseCoeff was computed for (none yet)
+    double coefficientRate = -1.0;
     bool dualMonoActive = false;
     float gainLinked = 1.0f, gainLeft = 1.0f, gainRight = 1.0f;
     juce::SmoothedValue<float> enableRamp, releaseRamp, dualMonoRamp;

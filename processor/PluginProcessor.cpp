@@ -144,8 +144,7 @@ void VantosTrukoAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer)
         {
             pollHostTransport (numSamples);
 
-            truko::zeroNonFinite (buffer, numChannels, numSamples);
-            const auto inputValue = inputMeterValue (buffer, numChannels, numSamples); // finite now
+            const auto inputValue = inputMeterValue (buffer, numChannels, numSamples); // finite after this
 
             // While a state replaces the live parameters their values are half old, half new:
             // this block keeps the targets of the previous one, and every stage ramps on from
@@ -167,16 +166,17 @@ void VantosTrukoAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer)
     finishBlock();
 }
 
-float VantosTrukoAudioProcessor::inputMeterValue (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+float VantosTrukoAudioProcessor::inputMeterValue (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
 {
-    // The meter shows the level after the input gain's target, computed from the input.
+    // Non-finite input samples become 0. The meter shows the level after the input gain's
+    // target, computed from the input.
     const auto gainDb = truko::ParameterSanitising::inputGainDb (rawValues[(size_t) truko::RawParam::inputGain]->load());
     if (gainDb != meterInputGainDb)
     {
         meterInputGainDb = gainDb;
         meterInputGain = std::pow (10.0f, gainDb / 20.0f);
     }
-    return truko::finiteBlockPeak (buffer, numChannels, numSamples) * meterInputGain;
+    return truko::zeroNonFiniteAndPeak (buffer, numChannels, numSamples) * meterInputGain;
 }
 
 void VantosTrukoAudioProcessor::updateMeters (float inputValue, const juce::AudioBuffer<float>& output,

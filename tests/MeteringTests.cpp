@@ -69,3 +69,26 @@ TEST (BlockPeak, IgnoresNonFiniteSamplesAndFindsTheLargestFinite)
         EXPECT_TRUE (truko::containsNonFinite (one.getReadPointer (0), 64)) << pos;
     }
 }
+
+TEST (BlockPeak, OnePassFindsThePeakAndEveryNonFiniteSampleAtAnyLengthAndPosition)
+{
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+    for (int length : { 1, 7, 8, 9, 31, 64, 67 })
+        for (int pos = 0; pos < length; ++pos)
+            for (auto value : bad)
+            {
+                juce::AudioBuffer<float> b (2, length);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < length; ++i)
+                        b.setSample (ch, i, 0.01f * (float) ((i * 7 + ch) % 13) - 0.06f);
+                b.setSample (1, (pos + 3) % length, -0.9f);
+                b.setSample (0, pos, value);
+
+                EXPECT_EQ (truko::blockPeak (b, 2, length), 0.9f) << length << " " << pos;
+                EXPECT_EQ (truko::zeroNonFiniteAndPeak (b, 2, length), 0.9f) << length << " " << pos;
+                EXPECT_EQ (b.getSample (0, pos), 0.0f);
+                for (int ch = 0; ch < 2; ++ch)
+                    EXPECT_FALSE (truko::containsNonFinite (b.getReadPointer (ch), length)) << length << " " << pos;
+            }
+}

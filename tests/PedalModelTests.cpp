@@ -314,6 +314,7 @@ TEST (PedalModel, FiltersRunInsideThePedalsLoopsGiveTheSameOutputAsTheirOwnStage
     // it, filtering its output after it). Turning the filters on shows their state.
     struct Step { float hpf, lpf, drive; int voicing, chunks; };
     const Step script[] = { { 0.0f, 20001.0f, 5.0f, 0, 40 }, { 120.0f, 6000.0f, 5.0f, 0, 30 }, { 0.0f, 20001.0f, 8.0f, 1, 50 },
+                            { 0.0f, 20001.0f, 3.0f, 0, 30 },   // a voicing fade while the filters are off
                             { 300.0f, 20001.0f, 8.0f, 1, 30 }, { 0.0f, 20001.0f, 2.0f, 0, 45 }, { 80.0f, 9000.0f, 2.0f, 0, 30 },
                             { 80.0f, 9000.0f, 6.0f, 1, 40 } };
 
@@ -380,4 +381,60 @@ TEST (PedalModel, FiltersRunInsideThePedalsLoopsGiveTheSameOutputAsTheirOwnStage
                                 << (post ? "after" : "before") << " the pedal, " << channels << " channel(s)";
                 }
         }
+}
+
+TEST (PedalModel, AShapeThePedalDoesNotRunItselfStillRunsTheOtherStagesFilters)
+{
+    // Prepared for one channel, given two: the pedal runs the left channel; the filters still
+    // see both, before or after it, as in their own stage.
+    for (bool post : { false, true })
+    {
+        truko::FilterSection ownFilters, hookedFilters;
+        PedalModel ownPedal, hookingPedal;
+        for (auto* filters : { &ownFilters, &hookedFilters })
+            filters->prepare (specFor (48000.0, 2), 0.0f, 20001.0f);
+        for (auto* pedal : { &ownPedal, &hookingPedal })
+        {
+            pedal->prepare (specFor (48000.0, 1));
+            pedal->reset();
+        }
+        for (int c = 0; c < 80; ++c)
+        {
+            const auto on = c >= 40;
+            auto own = noise (2, 64, 0.7f, c + 1);
+            auto hooked = own;
+            for (auto* filters : { &ownFilters, &hookedFilters })
+            {
+                filters->setTargets (on ? 200.0f : 0.0f, on ? 4000.0f : 20001.0f, 48000.0);
+                filters->beginChunk (64, false, post);
+            }
+            juce::dsp::AudioBlock<float> ownBlock (own), hookedBlock (hooked);
+            if (post)
+            {
+                ownPedal.process (ownBlock);
+                ownFilters.processPost (ownBlock);
+                auto pair = hookedFilters.takePair (true);
+                hookingPedal.process (hookedBlock, pair);
+                hookedFilters.returnPair (true, pair, 2);
+            }
+            else if (hookedFilters.passesUnchanged())
+            {
+                ownFilters.processPre (ownBlock);
+                ownPedal.process (ownBlock);
+                auto states = hookedFilters.takeStates (false);
+                hookingPedal.process (hookedBlock, states);
+                hookedFilters.returnStates (false, states, 2);
+            }
+            else
+            {
+                ownFilters.processPre (ownBlock);
+                ownPedal.process (ownBlock);
+                hookedFilters.processPre (hookedBlock);
+                hookingPedal.process (hookedBlock);
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_EQ (hooked.getSample (ch, i), own.getSample (ch, i)) << (post ? "after" : "before") << ", chunk " << c;
+        }
+    }
 }

@@ -47,3 +47,48 @@ TEST (LinearRamp, StepsExactlyAsTheFrameworkSmoothedValue)
         }
     }
 }
+
+TEST (RampGroup, LaysOutEachRampAsItsOwnFillWould)
+{
+    // Groups of one to eight ramps at different points of their ramps: landing within the
+    // chunk, already landed, just retargeted, never moving.
+    std::mt19937 random (77);
+    std::uniform_int_distribution<int> rampCount (1, truko::RampGroup::capacity), steps (0, 300), length (1, 128);
+    std::uniform_real_distribution<float> value (-3.0f, 3.0f);
+
+    for (int run = 0; run < 300; ++run)
+    {
+        const auto count = (size_t) rampCount (random);
+        std::vector<truko::LinearRamp> ours (count);
+        std::vector<juce::SmoothedValue<float>> plain (count);
+        std::vector<std::vector<float>> values (count, std::vector<float> (128));
+        for (size_t r = 0; r < count; ++r)
+        {
+            const auto n = steps (random);
+            ours[r].reset (n);
+            plain[r].reset (n);
+            const auto v = value (random);
+            ours[r].setTargetValue (v);
+            plain[r].setTargetValue (v);
+            const auto done = steps (random) / 2;
+            ours[r].skip (done);
+            plain[r].skip (done);
+        }
+
+        for (int chunk = 0; chunk < 6; ++chunk)
+        {
+            truko::RampGroup group;
+            for (size_t r = 0; r < count; ++r)
+                group.add (ours[r], values[r].data());
+            const auto n = length (random);
+            group.fill (n);
+            for (size_t r = 0; r < count; ++r)
+            {
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (values[r][(size_t) i], plain[r].getNextValue()) << "run " << run << ", ramp " << r << ", value " << i;
+                ASSERT_EQ (ours[r].getCurrentValue(), plain[r].getCurrentValue());
+                ASSERT_EQ (ours[r].isSmoothing(), plain[r].isSmoothing());
+            }
+        }
+    }
+}

@@ -346,7 +346,9 @@ TEST (SignalChain, EveryInstructionPathGivesTheSameBits)
     for (int channels : { 1, 2 })
     {
         const auto reference = render (truko::InstructionPath::sse2, channels);
-        if (truko::canRun (truko::InstructionPath::avx2))
+        if (! truko::canRun (truko::InstructionPath::avx2))
+            std::printf ("(this CPU runs only the %s path: nothing to compare)\n", truko::nameOf (truko::InstructionPath::sse2));
+        else
         {
             const auto wide = render (truko::InstructionPath::avx2, channels);
             for (int ch = 0; ch < channels; ++ch)

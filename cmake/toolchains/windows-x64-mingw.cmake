@@ -7,6 +7,10 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
+# Win64 does not promise GCC the 32-byte stack alignment that spilled 256-bit registers (the
+# AVX2 loops) would need: the assembler turns aligned vector moves into unaligned ones.
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
+
 # Libraries and headers come from MinGW's root and from the codec libraries built for it
 # (TRUKO_WINDOWS_DEPS, a prefix inside the build folder). Packages are looked up on the build
 # machine as well, so that find_package(JUCE) finds Debian's JUCE and its Linux juceaide.
