@@ -184,10 +184,12 @@ int compareWithPeer (const std::vector<double>& rates, const std::vector<int>& b
 {
     std::printf ("peer: %s (LV2, two mono instances for stereo)\n", PeerPlugin::uri());
     std::printf ("TRUKO's instruction path: %s (the widest this CPU runs)\n", truko::nameOf (truko::bestInstructionPath()));
-    std::printf ("TRUKO: %s (VST3, as a host loads it)\n\n", render::defaultPluginBundle().getFullPathName().toRawUTF8());
+    std::printf ("TRUKO: %s (VST3, as a host loads it)\n", render::defaultPluginBundle().getFullPathName().toRawUTF8());
+    std::printf ("Each configuration: TRUKO's ns per stereo frame through the VST3 module, its ratio to the peer,\n"
+                 "and the ratio of processBlock called directly (without the VST3 host and wrapper) to the peer.\n\n");
     std::printf ("%7s %6s %12s", "rate", "block", "peer ns/fr");
     for (const auto& config : configurations)
-        std::printf (" %24s %6s", config.name, "ratio");
+        std::printf (" %24s %6s %6s", config.name, "ratio", "direct");
     std::printf ("\n");
 
     const VantosTrukoAudioProcessor ranges; // the plug-in's own ranges, to send values as a host does
@@ -213,10 +215,11 @@ int compareWithPeer (const std::vector<double>& rates, const std::vector<int>& b
                 auto hosted = render::HostedPlugin::load (render::defaultPluginBundle(), rate, block, loadError);
                 const auto ours = hosted == nullptr ? -1.0
                                                     : bestOf (runs, [&] { return measureVst3 (*hosted, ranges, config, rate, block, seconds); });
+                const auto direct = bestOf (runs, [&] { return measure (config, rate, 2, block, seconds); });
                 if (peer > 0.0)
-                    std::printf (" %24.1f %6.2f", ours, ours / peer);
+                    std::printf (" %24.1f %6.2f %6.2f", ours, ours / peer, direct / peer);
                 else
-                    std::printf (" %24.1f %6s", ours, "n/a");
+                    std::printf (" %24.1f %6s %6s", ours, "n/a", "n/a");
             }
             std::printf ("\n");
             if (! error.empty())

@@ -331,7 +331,7 @@ TEST (SignalChain, EveryInstructionPathGivesTheSameBits)
         p.setRateAndBufferSizeDetails (44100.0, 256);
         p.prepareToPlay (44100.0, 256);
 
-        auto audio = makeSine (channels, 44100 * 3, 44100.0, 97.0, 0.9f);
+        auto audio = makeSine (channels, 256 * 520, 44100.0, 97.0, 0.9f);   // whole blocks, about 3 s
         for (int start = 0, block = 0; start < audio.getNumSamples(); start += 256, ++block)
         {
             const auto& move = moves[(size_t) block % std::size (moves)];

@@ -34,11 +34,13 @@ cmake --build "$root/build-tsan" --target truko_state_tests -j"$(nproc)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp" \
     "$root/build-tsan/tests/truko_state_tests" --gtest_brief=1
 
-echo "== AddressSanitizer, UBSan and LeakSanitizer: engine and editor tests"
+echo "== AddressSanitizer, UBSan and LeakSanitizer: engine, unit and editor tests"
 cmake -S "$root" -B "$root/build-asan" "${common[@]}" -DTRUKO_SANITIZER=address > /dev/null
-cmake --build "$root/build-asan" --target truko_engine_tests truko_editor_tests -j"$(nproc)"
-ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp" \
-    "$root/build-asan/tests/truko_engine_tests" --gtest_brief=1
+cmake --build "$root/build-asan" --target truko_engine_tests truko_unit_tests truko_editor_tests -j"$(nproc)"
+for program in truko_engine_tests truko_unit_tests; do
+  ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp" \
+      "$root/build-asan/tests/$program" --gtest_brief=1
+done
 ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp" \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$root/build-asan/tests/truko_editor_tests" --gtest_brief=1
 
