@@ -16,12 +16,13 @@ namespace
 #if TRUKO_HAS_AVX2_PATH
     // The four-lane form widened to eight: the same operations in the same order. Compiled for
     // AVX2 alone (no FMA), so the compiler cannot fuse a multiply into an add.
-    __attribute__ ((target ("avx2"))) void fastTanhInPlaceAvx2 (float* data, int numSamples) noexcept
+    __attribute__ ((target ("avx2"))) void fastTanhInPlaceAvx2 (float* data, int numSamples, float gain) noexcept
     {
         using namespace fastmath;
         int i = 0;
         const auto sign = _mm256_set1_ps (-0.0f);
         const auto one = _mm256_set1_ps (1.0f), two = _mm256_set1_ps (2.0f);
+        const auto gainLanes = _mm256_set1_ps (gain);
 
         for (; i + 8 <= numSamples; i += 8)
         {
@@ -53,10 +54,10 @@ namespace
             const auto large = _mm256_or_ps (t, _mm256_and_ps (x, sign));
 
             const auto isSmall = _mm256_cmp_ps (a, _mm256_set1_ps (smallLimit), _CMP_LT_OQ);
-            _mm256_storeu_ps (data + i, _mm256_blendv_ps (large, small, isSmall));
+            _mm256_storeu_ps (data + i, _mm256_mul_ps (_mm256_blendv_ps (large, small, isSmall), gainLanes));
         }
 
-        fastTanhInPlaceSse2 (data + i, numSamples - i);
+        fastTanhInPlaceSse2 (data + i, numSamples - i, gain);
     }
 
     bool cpuRunsAvx2() noexcept
@@ -67,7 +68,7 @@ namespace
     }
 #endif
 
-    using TanhArray = void (*) (float*, int) noexcept;
+    using TanhArray = void (*) (float*, int, float) noexcept;
 
     TanhArray tanhFor (InstructionPath path) noexcept
     {
@@ -125,8 +126,8 @@ const char* nameOf (InstructionPath path) noexcept
     return path == InstructionPath::avx2 ? "AVX2 (8 lanes)" : "SSE2 (4 lanes)";
 }
 
-void fastTanhInPlace (float* data, int numSamples) noexcept
+void fastTanhInPlace (float* data, int numSamples, float gain) noexcept
 {
-    active().tanh.load (std::memory_order_relaxed) (data, numSamples);
+    active().tanh.load (std::memory_order_relaxed) (data, numSamples, gain);
 }
 } // namespace truko

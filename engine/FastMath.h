@@ -78,17 +78,19 @@ void useInstructionPath (InstructionPath path) noexcept;
 InstructionPath activeInstructionPath() noexcept;
 const char* nameOf (InstructionPath path) noexcept;
 
-// data[i] = fastTanh (data[i]) for a whole array, on the active instruction path.
-void fastTanhInPlace (float* data, int numSamples) noexcept;
+// data[i] = fastTanh (data[i]) * gain for a whole array, on the active instruction path (a
+// gain of 1 leaves the tanh exact).
+void fastTanhInPlace (float* data, int numSamples, float gain = 1.0f) noexcept;
 
 // The four-lane form, which every x86-64 CPU runs.
-inline void fastTanhInPlaceSse2 (float* data, int numSamples) noexcept
+inline void fastTanhInPlaceSse2 (float* data, int numSamples, float gain) noexcept
 {
     int i = 0;
    #if TRUKO_HAS_SSE2
     using namespace fastmath;
     const auto sign = _mm_set1_ps (-0.0f);
     const auto one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f);
+    const auto gainLanes = _mm_set1_ps (gain);
 
     for (; i + 4 <= numSamples; i += 4)
     {
@@ -120,11 +122,11 @@ inline void fastTanhInPlaceSse2 (float* data, int numSamples) noexcept
         const auto large = _mm_or_ps (t, _mm_and_ps (x, sign));
 
         const auto isSmall = _mm_cmplt_ps (a, _mm_set1_ps (smallLimit));
-        _mm_storeu_ps (data + i, _mm_or_ps (_mm_and_ps (isSmall, small), _mm_andnot_ps (isSmall, large)));
+        _mm_storeu_ps (data + i, _mm_mul_ps (_mm_or_ps (_mm_and_ps (isSmall, small), _mm_andnot_ps (isSmall, large)), gainLanes));
     }
    #endif
 
     for (; i < numSamples; ++i)
-        data[i] = fastTanh (data[i]);
+        data[i] = fastTanh (data[i]) * gain;
 }
 } // namespace truko

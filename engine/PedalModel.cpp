@@ -197,8 +197,7 @@ void PedalModel::runTruko (const ChunkInput& in, float* out) noexcept
     rumbleCut.store (rumble, in.numChannels);
     lowBump.store (bump, in.numChannels);
 
-    fastTanhInPlace (out, 2 * in.numSamples);
-    juce::FloatVectorOperations::multiply (out, trukoTrim, 2 * in.numSamples);
+    fastTanhInPlace (out, 2 * in.numSamples, trukoTrim);
 }
 
 template <bool varying, PedalModel::Hook hook>

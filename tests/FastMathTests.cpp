@@ -40,12 +40,13 @@ TEST (FastTanh, ArrayFormGivesTheSameBitsAsTheScalarForm)
         truko::useInstructionPath (path);
         ASSERT_EQ (truko::activeInstructionPath(), path);
         for (size_t length : { values.size(), (size_t) 1, (size_t) 7, (size_t) 13 })
-        {
-            std::vector<float> array (values.begin(), values.begin() + (std::ptrdiff_t) length);
-            truko::fastTanhInPlace (array.data(), (int) array.size());
-            for (size_t i = 0; i < length; ++i)
-                ASSERT_EQ (array[i], truko::fastTanh (values[i])) << values[i] << " on " << truko::nameOf (path);
-        }
+            for (float scale : { 1.0f, 0.5623413f })
+            {
+                std::vector<float> array (values.begin(), values.begin() + (std::ptrdiff_t) length);
+                truko::fastTanhInPlace (array.data(), (int) array.size(), scale);
+                for (size_t i = 0; i < length; ++i)
+                    ASSERT_EQ (array[i], truko::fastTanh (values[i]) * scale) << values[i] << " on " << truko::nameOf (path);
+            }
     }
     truko::useInstructionPath (truko::bestInstructionPath());
 }
