@@ -55,18 +55,13 @@ public:
     void applyTo (juce::dsp::AudioBlock<float> block)
     {
         const auto numSamples = (int) block.getNumSamples();
-        if (! ramp.isSmoothing())
-        {
-            applyConstant (block);
-            return;
-        }
-
-        // The per-sample gains first, then one plain multiply per channel.
         for (int start = 0; start < numSamples; start += maxRun)
         {
             const auto n = std::min (maxRun, numSamples - start);
-            ramp.fill (gains.data(), n);
-            applyGains (block.getSubBlock ((size_t) start, (size_t) n));
+            RampGroup group;
+            layOut (group);
+            group.fill (n);
+            applyLaidOut (block.getSubBlock ((size_t) start, (size_t) n));
         }
     }
 
