@@ -31,6 +31,34 @@ namespace
     }
 }
 
+void runWetPath (FilterSection& filters, PedalModel& pedal, juce::dsp::AudioBlock<float> block, bool post)
+{
+    const auto channels = (int) std::min<size_t> (block.getNumChannels(), 2);
+    if (post && filters.passesUnchanged())
+    {
+        pedal.process (block);
+        filters.processPost (block);
+    }
+    else if (post)
+    {
+        // The filters run inside the pedal's last loop, where the two recurrences overlap.
+        auto pair = filters.takePair (true);
+        pedal.process (block, pair);
+        filters.returnPair (true, pair, channels);
+    }
+    else if (filters.passesUnchanged())
+    {
+        auto states = filters.takeStates (false);
+        pedal.process (block, states);
+        filters.returnStates (false, states, channels);
+    }
+    else
+    {
+        filters.processPre (block);
+        pedal.process (block);
+    }
+}
+
 void SignalChain::prepare (const juce::dsp::ProcessSpec& spec, const ChainParameters& p)
 {
     const auto sampleRate = spec.sampleRate;
@@ -142,7 +170,7 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, int numChannels, in
         RampGroup ramps;
         for (auto* gain : { &inputGainRamp, &levelRamp, &outputGainRamp, &polarityRamp })
             gain->layOut (ramps);
-        mixRamping = mixRamp.isSmoothing() || wetActiveRamp.isSmoothing();
+        const auto mixRamping = mixRamp.isSmoothing() || wetActiveRamp.isSmoothing();
         if (mixRamping)
         {
             ramps.add (mixRamp, wetShare.data());
@@ -163,7 +191,7 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, int numChannels, in
 
         phaseDelay.process (block);
         polarityRamp.applyLaidOut (block);
-        mixWithDry (block, n);
+        mixWithDry (block, n, mixRamping);
     }
 }
 
@@ -171,30 +199,7 @@ void SignalChain::processPaths (Block chunk, bool crossfading, bool post, int n)
 {
     if (! crossfading)
     {
-        const auto channels = (int) std::min<size_t> (chunk.getNumChannels(), 2);
-        if (post && filters.passesUnchanged())
-        {
-            pedalPost.process (chunk);
-            filters.processPost (chunk);
-        }
-        else if (post)
-        {
-            // The filters run inside the pedal's last loop, where the two recurrences overlap.
-            auto pair = filters.takePair (true);
-            pedalPost.process (chunk, pair);
-            filters.returnPair (true, pair, channels);
-        }
-        else if (filters.passesUnchanged())
-        {
-            auto states = filters.takeStates (false);
-            pedalPre.process (chunk, states);
-            filters.returnStates (false, states, channels);
-        }
-        else
-        {
-            filters.processPre (chunk);
-            pedalPre.process (chunk);
-        }
+        runWetPath (filters, post ? pedalPost : pedalPre, chunk, post);
         return;
     }
 
@@ -219,11 +224,11 @@ void SignalChain::processPaths (Block chunk, bool crossfading, bool post, int n)
     }
 }
 
-void SignalChain::mixWithDry (Block chunk, int n)
+void SignalChain::mixWithDry (Block chunk, int n, bool mixLaidOut)
 {
     const auto numChannels = (int) chunk.getNumChannels();
 
-    if (mixRamping)
+    if (mixLaidOut)
     {
         // wetShare holds the mix ramp's values and activeValues the bypass fade's.
         const auto zero = Lanes::expand (0.0f), one = Lanes::expand (1.0f);

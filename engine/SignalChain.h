@@ -12,6 +12,10 @@
 
 namespace truko
 {
+// One wet path outside a placement crossfade, the way the chain runs it: the user's filters
+// before (post false) or after the pedal, inside the pedal's own loops where they can run there.
+void runWetPath (FilterSection& filters, PedalModel& pedal, juce::dsp::AudioBlock<float> block, bool post);
+
 // The wet path and the dry/wet mix of one plug-in instance. Works in chunks of at most
 // 128 samples (32 while a chunk-rate ramp moves); every change is ramped.
 class SignalChain
@@ -39,7 +43,7 @@ private:
     int chunkSize() const noexcept;
     void setPlacementTarget (bool post);
     void processPaths (juce::dsp::AudioBlock<float> chunk, bool crossfading, bool post, int numSamples);
-    void mixWithDry (juce::dsp::AudioBlock<float> chunk, int numSamples);
+    void mixWithDry (juce::dsp::AudioBlock<float> chunk, int numSamples, bool mixLaidOut);
 
     PedalModel pedalPre, pedalPost;
     FilterSection filters;
@@ -52,7 +56,6 @@ private:
     juce::AudioBuffer<float> dryBuffer, prePathBuffer, postPathBuffer;
     std::array<float, maxChunk> placementValues {}, wetShare {}, activeValues {};
     bool postPlacementActive = false;
-    bool mixRamping = false;   // the chunk's mix values are laid out
     int maxBlockSize = 0;
 };
 } // namespace truko

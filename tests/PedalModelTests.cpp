@@ -2,6 +2,7 @@
 
 #include "engine/FilterSection.h"
 #include "engine/PedalModel.h"
+#include "engine/SignalChain.h"
 
 using truko::PedalModel;
 
@@ -307,6 +308,24 @@ TEST (DriveControls, ChunkFormMatchesTheSingleValueForm)
     }
 }
 
+namespace
+{
+// The filter stage and the pedal each in its own loops, one after the other.
+void runOwnStages (truko::FilterSection& filters, PedalModel& pedal, juce::dsp::AudioBlock<float> block, bool post)
+{
+    if (post)
+    {
+        pedal.process (block);
+        filters.processPost (block);
+    }
+    else
+    {
+        filters.processPre (block);
+        pedal.process (block);
+    }
+}
+} // namespace
+
 TEST (PedalModel, FiltersRunInsideThePedalsLoopsGiveTheSameOutputAsTheirOwnStage)
 {
     // Two filter-and-pedal pairs: one runs the filter stage on its own; in the other the pedal
@@ -349,31 +368,8 @@ TEST (PedalModel, FiltersRunInsideThePedalsLoopsGiveTheSameOutputAsTheirOwnStage
                         pedal->targetVoicing = truko::Voicing (step.voicing);
                     }
 
-                    juce::dsp::AudioBlock<float> ownBlock (own), hookedBlock (hooked);
-                    if (post)
-                    {
-                        ownPedal.process (ownBlock);
-                        ownFilters.processPost (ownBlock);
-                        auto pair = hookedFilters.takePair (true);
-                        hookingPedal.process (hookedBlock, pair);
-                        hookedFilters.returnPair (true, pair, channels);
-                    }
-                    else
-                    {
-                        ownFilters.processPre (ownBlock);
-                        ownPedal.process (ownBlock);
-                        if (hookedFilters.passesUnchanged())
-                        {
-                            auto states = hookedFilters.takeStates (false);
-                            hookingPedal.process (hookedBlock, states);
-                            hookedFilters.returnStates (false, states, channels);
-                        }
-                        else
-                        {
-                            hookedFilters.processPre (hookedBlock);
-                            hookingPedal.process (hookedBlock);
-                        }
-                    }
+                    runOwnStages (ownFilters, ownPedal, juce::dsp::AudioBlock<float> (own), post);
+                    truko::runWetPath (hookedFilters, hookingPedal, juce::dsp::AudioBlock<float> (hooked), post);
 
                     for (int ch = 0; ch < channels; ++ch)
                         for (int i = 0; i < 128; ++i)
@@ -408,30 +404,8 @@ TEST (PedalModel, AShapeThePedalDoesNotRunItselfStillRunsTheOtherStagesFilters)
                 filters->setTargets (on ? 200.0f : 0.0f, on ? 4000.0f : 20001.0f, 48000.0);
                 filters->beginChunk (64, false, post);
             }
-            juce::dsp::AudioBlock<float> ownBlock (own), hookedBlock (hooked);
-            if (post)
-            {
-                ownPedal.process (ownBlock);
-                ownFilters.processPost (ownBlock);
-                auto pair = hookedFilters.takePair (true);
-                hookingPedal.process (hookedBlock, pair);
-                hookedFilters.returnPair (true, pair, 2);
-            }
-            else if (hookedFilters.passesUnchanged())
-            {
-                ownFilters.processPre (ownBlock);
-                ownPedal.process (ownBlock);
-                auto states = hookedFilters.takeStates (false);
-                hookingPedal.process (hookedBlock, states);
-                hookedFilters.returnStates (false, states, 2);
-            }
-            else
-            {
-                ownFilters.processPre (ownBlock);
-                ownPedal.process (ownBlock);
-                hookedFilters.processPre (hookedBlock);
-                hookingPedal.process (hookedBlock);
-            }
+            runOwnStages (ownFilters, ownPedal, juce::dsp::AudioBlock<float> (own), post);
+            truko::runWetPath (hookedFilters, hookingPedal, juce::dsp::AudioBlock<float> (hooked), post);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 64; ++i)
                     ASSERT_EQ (hooked.getSample (ch, i), own.getSample (ch, i)) << (post ? "after" : "before") << ", chunk " << c;
