@@ -4,14 +4,6 @@ using namespace trukotest;
 
 namespace
 {
-juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (in);
-    layout.outputBuses.add (out);
-    return layout;
-}
-
 struct ChangeCounter : juce::ChangeListener
 {
     int count = 0;

@@ -323,11 +323,7 @@ TEST (SignalChain, EveryInstructionPathGivesTheSameBits)
     {
         truko::useInstructionPath (path);
         Processor p;
-        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        p.setBusesLayout (layout);
+        p.setBusesLayout (layoutFor (channels));
         p.setRateAndBufferSizeDetails (44100.0, 256);
         p.prepareToPlay (44100.0, 256);
 

@@ -11,6 +11,21 @@ namespace trukotest
 using Processor = VantosTrukoAudioProcessor;
 
 // Sets a parameter to a plain (unnormalised) value, as a host would.
+inline juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+
+// The same channel set in and out: one channel is mono, two are stereo.
+inline juce::AudioProcessor::BusesLayout layoutFor (int channels)
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    return layoutOf (set, set);
+}
+
 inline void setPlain (Processor& p, const juce::String& id, float plainValue)
 {
     auto* param = p.parameters.getParameter (id);

@@ -92,11 +92,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesLocksOrBlocks)
         for (int maxBlock : { 512, 64, 1 })
         {
             Processor p;
-            const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-            juce::AudioProcessor::BusesLayout layout;
-            layout.inputBuses.add (set);
-            layout.outputBuses.add (set);
-            ASSERT_TRUE (p.setBusesLayout (layout));
+            ASSERT_TRUE (p.setBusesLayout (layoutFor (numChannels)));
 
             const double rates[] = { 44100.0, 48000.0, 96000.0, 8000.0, 192000.0 };
             const auto rate = rates[(size_t) (maxBlock % 5)];
