@@ -121,17 +121,17 @@ struct LoadScenario
     }
 
     // The same changes made on this thread while another thread plays: they fall anywhere.
-    // The audio waits at each change's due time until the change has begun, then plays on
-    // while it is applied.
+    // The audio stops at each change's due time until the change has begun, then plays on
+    // while it is applied, up to half a spacing ahead: a slow load (a slow disk, a slow
+    // platform) must not let the audio run off with the whole recording.
     int runAlongsideAudio()
     {
-        std::atomic<int> processed { 0 }, changeDueAt { spacing };
-        std::atomic<bool> changeBegun { false };
+        std::atomic<int> processed { 0 }, playUntil { spacing };
         std::thread audio ([&]
         {
             for (int start = 0; start + block <= totalSamples; start += block)
             {
-                while (start >= changeDueAt.load() && ! changeBegun.load())
+                while (start >= playUntil.load())
                     std::this_thread::yield();
                 processBlockAt (start);
                 processed = start + block;
@@ -140,19 +140,19 @@ struct LoadScenario
         int changes = 0;
         while (processed.load() < totalSamples - 2 * spacing)
         {
-            if (processed.load() < changeDueAt.load())
+            const int reached = processed.load();
+            if (reached < playUntil.load())
             {
                 std::this_thread::yield();
                 continue;
             }
-            changeBegun = true;
+            playUntil = reached + spacing / 2;
             change (changes++);
-            // Counted from the end of the change: applying one can take a while (longer still
-            // under the sanitizers), and the audio runs on meanwhile.
-            changeDueAt = processed.load() + spacing;
-            changeBegun = false;
+            // Counted from the end of the change, so that every ramp has settled before the
+            // next one starts.
+            playUntil = processed.load() + spacing;
         }
-        changeDueAt = totalSamples;
+        playUntil = totalSamples;
         audio.join();
         end = processed.load();
         return changes;
