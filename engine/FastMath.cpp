@@ -2,6 +2,13 @@
 
 #include <atomic>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define TRUKO_HAS_SSE2 1
+#else
+ #define TRUKO_HAS_SSE2 0
+#endif
+
 #if TRUKO_HAS_SSE2 && (defined(__GNUC__) || defined(__clang__))
  #include <immintrin.h>
  #define TRUKO_HAS_AVX2_PATH 1
@@ -13,9 +20,60 @@ namespace truko
 {
 namespace
 {
+    // The four-lane form, which every x86-64 CPU runs.
+    inline void fastTanhInPlaceSse2 (float* data, int numSamples, float gain) noexcept
+    {
+        int i = 0;
+       #if TRUKO_HAS_SSE2
+        using namespace fastmath;
+        const auto sign = _mm_set1_ps (-0.0f);
+        const auto one = _mm_set1_ps (1.0f), two = _mm_set1_ps (2.0f);
+        const auto gainLanes = _mm_set1_ps (gain);
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto x = _mm_loadu_ps (data + i);
+            const auto a = _mm_andnot_ps (sign, x);
+
+            const auto z = _mm_mul_ps (x, x);
+            auto p = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (t4), z), _mm_set1_ps (t3));
+            p = _mm_sub_ps (_mm_mul_ps (p, z), _mm_set1_ps (t2));
+            p = _mm_add_ps (_mm_mul_ps (p, z), _mm_set1_ps (t1));
+            p = _mm_sub_ps (_mm_mul_ps (p, z), _mm_set1_ps (t0));
+            const auto small = _mm_add_ps (x, _mm_mul_ps (_mm_mul_ps (x, z), p));
+
+            const auto y = _mm_mul_ps (two, _mm_min_ps (a, _mm_set1_ps (saturation)));
+            const auto n = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (y, _mm_set1_ps (log2e)), _mm_set1_ps (0.5f)));
+            const auto nf = _mm_cvtepi32_ps (n);
+            auto r = _mm_sub_ps (y, _mm_mul_ps (nf, _mm_set1_ps (ln2High)));
+            r = _mm_sub_ps (r, _mm_mul_ps (nf, _mm_set1_ps (ln2Low)));
+            const auto r2 = _mm_mul_ps (r, r);
+            auto q = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (e6), r), _mm_set1_ps (e5));
+            q = _mm_add_ps (_mm_mul_ps (q, r), _mm_set1_ps (e4));
+            q = _mm_add_ps (_mm_mul_ps (q, r), _mm_set1_ps (e3));
+            q = _mm_add_ps (_mm_mul_ps (q, r), _mm_set1_ps (e2));
+            q = _mm_add_ps (_mm_mul_ps (q, r), _mm_set1_ps (e1));
+            q = _mm_add_ps (_mm_add_ps (_mm_mul_ps (q, r2), r), one);
+            const auto scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23));
+            const auto e = _mm_mul_ps (q, scale);
+            const auto t = _mm_sub_ps (one, _mm_div_ps (two, _mm_add_ps (e, one)));
+            const auto large = _mm_or_ps (t, _mm_and_ps (x, sign));
+
+            const auto isSmall = _mm_cmplt_ps (a, _mm_set1_ps (smallLimit));
+            _mm_storeu_ps (data + i, _mm_mul_ps (_mm_or_ps (_mm_and_ps (isSmall, small), _mm_andnot_ps (isSmall, large)), gainLanes));
+        }
+       #endif
+
+        for (; i < numSamples; ++i)
+            data[i] = fastTanh (data[i]) * gain;
+    }
+
 #if TRUKO_HAS_AVX2_PATH
     // The four-lane form widened to eight: the same operations in the same order. Compiled for
-    // AVX2 alone (no FMA), so the compiler cannot fuse a multiply into an add.
+    // AVX2 alone (no FMA), so the compiler cannot fuse a multiply into an add. The two stay
+    // spelled out in intrinsics: one loop over the compiler's generic vector types gives the
+    // same bits, but GCC turns its clamp into a compare and a blend and the loop ran about 7 %
+    // slower on both paths.
     __attribute__ ((target ("avx2"))) void fastTanhInPlaceAvx2 (float* data, int numSamples, float gain) noexcept
     {
         using namespace fastmath;
