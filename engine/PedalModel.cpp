@@ -320,6 +320,11 @@ void PedalModel::filterFrames (FilterPairLanes& filters, int n) noexcept
 
 void PedalModel::process (juce::dsp::AudioBlock<float> block) { processBlock (block, nullptr, nullptr); }
 
+bool PedalModel::runsFiltersInItsLoops (const juce::dsp::AudioBlock<float>& block) const noexcept
+{
+    return prepared && numChannelsPrepared >= std::min ((int) block.getNumChannels(), maxChannels);
+}
+
 void PedalModel::process (juce::dsp::AudioBlock<float> block, TptLanes& alongside) { processBlock (block, &alongside, nullptr); }
 
 void PedalModel::process (juce::dsp::AudioBlock<float> block, FilterPairLanes& outputFilters)
@@ -331,29 +336,8 @@ void PedalModel::processBlock (juce::dsp::AudioBlock<float> block, TptLanes* alo
 {
     const auto numSamples = (int) block.getNumSamples();
     const auto numChannels = std::min ({ numChannelsPrepared, (int) block.getNumChannels(), maxChannels });
-    if ((alongside != nullptr || outputFilters != nullptr)
-        && (! prepared || numChannels < std::min ((int) block.getNumChannels(), maxChannels)))
-    {
-        // Not a shape this stage runs in its own loops: the other stage's filters run here,
-        // before or after it.
-        auto* left = block.getChannelPointer (0);
-        auto* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : left;
-        if (alongside != nullptr)
-            for (int i = 0; i < numSamples; ++i)
-                alongside->highPass (lanes::loadPair (left + i, right + i));
-
-        processBlock (block, nullptr, nullptr);
-
-        if (outputFilters != nullptr)
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto y = outputFilters->process (lanes::loadPair (left + i, right + i));
-                left[i] = y.get (0);
-                if (right != left)
-                    right[i] = y.get (1);
-            }
-        return;
-    }
+    // Other stages' filters ride along only on shapes this stage runs whole (see runWetPath).
+    jassert ((alongside == nullptr && outputFilters == nullptr) || runsFiltersInItsLoops (block));
     if (! prepared || numSamples < 1 || numChannels < 1)
         return;
 

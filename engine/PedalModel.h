@@ -174,8 +174,13 @@ public:
     void reset();
     void process (juce::dsp::AudioBlock<float> block);
 
-    // The same, while also stepping another stage's filters on this stage's input, in the
-    // same loop (see FilterSection::takeStates). The output is exactly that of process().
+    // Whether this stage runs every channel of the block itself, so that another stage's
+    // filters can ride along in its loops (the two forms below).
+    bool runsFiltersInItsLoops (const juce::dsp::AudioBlock<float>& block) const noexcept;
+
+    // The same as process(), while also stepping another stage's filters on this stage's
+    // input, in the same loop (see FilterSection::takeStates). The output is exactly that of
+    // process().
     void process (juce::dsp::AudioBlock<float> block, TptLanes& alongside);
 
     // The same, then the next stage's filter pair on this stage's output, in this stage's own

@@ -34,29 +34,33 @@ namespace
 void runWetPath (FilterSection& filters, PedalModel& pedal, juce::dsp::AudioBlock<float> block, bool post)
 {
     const auto channels = (int) std::min<size_t> (block.getNumChannels(), 2);
-    if (post && filters.passesUnchanged())
+    const bool ridesAlong = pedal.runsFiltersInItsLoops (block);
+    if (post)
     {
+        if (ridesAlong && ! filters.passesUnchanged())
+        {
+            // The filters run inside the pedal's last loop, where the two recurrences overlap.
+            auto pair = filters.takePair (true);
+            pedal.process (block, pair);
+            filters.returnPair (true, pair, channels);
+            return;
+        }
         pedal.process (block);
         filters.processPost (block);
+        return;
     }
-    else if (post)
+
+    if (ridesAlong && filters.passesUnchanged())
     {
-        // The filters run inside the pedal's last loop, where the two recurrences overlap.
-        auto pair = filters.takePair (true);
-        pedal.process (block, pair);
-        filters.returnPair (true, pair, channels);
-    }
-    else if (filters.passesUnchanged())
-    {
+        // The off filters still step (so that one switched on starts warm), inside the
+        // pedal's own loop.
         auto states = filters.takeStates (false);
         pedal.process (block, states);
         filters.returnStates (false, states, channels);
+        return;
     }
-    else
-    {
-        filters.processPre (block);
-        pedal.process (block);
-    }
+    filters.processPre (block);
+    pedal.process (block);
 }
 
 void SignalChain::prepare (const juce::dsp::ProcessSpec& spec, const ChainParameters& p)
@@ -209,10 +213,8 @@ void SignalChain::processPaths (Block chunk, bool crossfading, bool post, int n)
     pre.copyFrom (chunk);
     postPath.copyFrom (chunk);
 
-    filters.processPre (pre);
-    pedalPre.process (pre);
-    pedalPost.process (postPath);
-    filters.processPost (postPath);
+    runWetPath (filters, pedalPre, pre, false);
+    runWetPath (filters, pedalPost, postPath, true);
 
     for (int ch = 0; ch < numChannels; ++ch)
     {

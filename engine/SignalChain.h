@@ -12,7 +12,7 @@
 
 namespace truko
 {
-// One wet path outside a placement crossfade, the way the chain runs it: the user's filters
+// One wet path, the way the chain runs it: the user's filters
 // before (post false) or after the pedal, inside the pedal's own loops where they can run there.
 void runWetPath (FilterSection& filters, PedalModel& pedal, juce::dsp::AudioBlock<float> block, bool post);
 
