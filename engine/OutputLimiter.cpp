@@ -33,7 +33,6 @@ void OutputLimiter::prepare (const juce::dsp::ProcessSpec& spec, Mode mode, Chan
 {
     limiterMode = mode;
     limiterReleaseCoeff = releaseCoefficient (limiterMode, spec.sampleRate);
-    coefficientMode = limiterMode;
     coefficientRate = spec.sampleRate;
     dualMonoActive = channelMode == ChannelMode::dualMono;
 
@@ -46,14 +45,13 @@ void OutputLimiter::prepare (const juce::dsp::ProcessSpec& spec, Mode mode, Chan
 
 void OutputLimiter::setTargets (Mode mode, ChannelMode channelMode, int numChannels, double sampleRate)
 {
-    limiterMode = mode;
-    enableRamp.setTargetValue (limiterMode != off ? 1.0f : 0.0f);
-    if (mode != coefficientMode || sampleRate != coefficientRate)
+    if (mode != limiterMode || sampleRate != coefficientRate)
     {
-        limiterReleaseCoeff = releaseCoefficient (limiterMode, sampleRate);
-        coefficientMode = mode;
+        limiterReleaseCoeff = releaseCoefficient (mode, sampleRate);
         coefficientRate = sampleRate;
     }
+    limiterMode = mode;
+    enableRamp.setTargetValue (limiterMode != off ? 1.0f : 0.0f);
     releaseRamp.setTargetValue (limiterReleaseCoeff);
 
     const bool dual = numChannels == 2 && channelMode == ChannelMode::dualMono;
@@ -98,9 +96,9 @@ void OutputLimiter::processStereo (float* left, float* right, int numSamples) no
         // Settled on one channel mode: the other mode's gains are not heard (their share is
         // exactly 0) and are replaced when the mode changes, so only the used ones run.
         if (dualMonoRamp.getTargetValue() == 0.0f)
-            processStereoLinked (left, right, numSamples);
+            processStereoSettled<false> (left, right, numSamples);
         else
-            processStereoDualMono (left, right, numSamples);
+            processStereoSettled<true> (left, right, numSamples);
         return;
     }
 
@@ -129,52 +127,42 @@ void OutputLimiter::processStereo (float* left, float* right, int numSamples) no
     }
 }
 
-void OutputLimiter::processStereoLinked (float* left, float* right, int numSamples) noexcept
+template <bool dual>
+void OutputLimiter::processStereoSettled (float* left, float* right, int numSamples) noexcept
 {
     const auto en = enableRamp.getTargetValue();
     const auto r = releaseRamp.getTargetValue();
+    const auto m = dual ? 1.0f : 0.0f;
     const auto limit = K;
     const auto ceilingLevel = C;
-    auto linked = gainLinked;
+    auto linked = gainLinked, gl = gainLeft, gr = gainRight;
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto L = left[i];
         const auto R = right[i];
-        linked = nextGain (std::max (std::abs (L), std::abs (R)), linked, r, ceilingLevel);
-        const auto a = juce::jlimit (-limit, limit, linked * L);
-        const auto b = juce::jlimit (-limit, limit, linked * R);
+        float a, b;
 
-        // The same blend as while ramping, with the per-channel share exactly 0.
-        left[i] = L + en * ((1.0f - 0.0f) * a + 0.0f * 0.0f - L);
-        right[i] = R + en * ((1.0f - 0.0f) * b + 0.0f * 0.0f - R);
+        if constexpr (dual)
+        {
+            gl = nextGain (std::abs (L), gl, r, ceilingLevel);
+            gr = nextGain (std::abs (R), gr, r, ceilingLevel);
+            a = juce::jlimit (-limit, limit, gl * L);
+            b = juce::jlimit (-limit, limit, gr * R);
+        }
+        else
+        {
+            linked = nextGain (std::max (std::abs (L), std::abs (R)), linked, r, ceilingLevel);
+            a = juce::jlimit (-limit, limit, linked * L);
+            b = juce::jlimit (-limit, limit, linked * R);
+        }
+
+        // The same blend as while ramping, with the unused share exactly 0.
+        left[i] = L + en * ((1.0f - m) * (dual ? 0.0f : a) + m * (dual ? a : 0.0f) - L);
+        right[i] = R + en * ((1.0f - m) * (dual ? 0.0f : b) + m * (dual ? b : 0.0f) - R);
     }
 
     gainLinked = linked;
-}
-
-void OutputLimiter::processStereoDualMono (float* left, float* right, int numSamples) noexcept
-{
-    const auto en = enableRamp.getTargetValue();
-    const auto r = releaseRamp.getTargetValue();
-    const auto limit = K;
-    const auto ceilingLevel = C;
-    auto gl = gainLeft, gr = gainRight;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto L = left[i];
-        const auto R = right[i];
-        gl = nextGain (std::abs (L), gl, r, ceilingLevel);
-        gr = nextGain (std::abs (R), gr, r, ceilingLevel);
-        const auto a = juce::jlimit (-limit, limit, gl * L);
-        const auto b = juce::jlimit (-limit, limit, gr * R);
-
-        // The same blend as while ramping, with the linked share exactly 0.
-        left[i] = L + en * ((1.0f - 1.0f) * 0.0f + 1.0f * a - L);
-        right[i] = R + en * ((1.0f - 1.0f) * 0.0f + 1.0f * b - R);
-    }
-
     gainLeft = gl;
     gainRight = gr;
 }

@@ -37,14 +37,12 @@ public:
 
 private:
     void processStereo (float* left, float* right, int numSamples) noexcept;
-    // Settled on one channel mode.
-    void processStereoLinked (float* left, float* right, int numSamples) noexcept;
-    void processStereoDualMono (float* left, float* right, int numSamples) noexcept;
+    template <bool dual>
+    void processStereoSettled (float* left, float* right, int numSamples) noexcept;   // on one channel mode
     void processMono (float* data, int numSamples) noexcept;
 
     Mode limiterMode = off;
-    float limiterReleaseCoeff = 0.0f;
-    Mode coefficientMode = off;      // what limiterReleaseCoeff was computed for (none yet)
+    float limiterReleaseCoeff = 0.0f;   // for limiterMode at coefficientRate (none yet)
     double coefficientRate = -1.0;
     bool dualMonoActive = false;
     float gainLinked = 1.0f, gainLeft = 1.0f, gainRight = 1.0f;
