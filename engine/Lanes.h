@@ -4,8 +4,8 @@
 
 namespace truko
 {
-// Four single-precision lanes. The stages with state from sample to sample (filters, slew
-// limiter, delay) run the two channels side by side in lanes 0 and 1; stages that run four
+// Four single-precision lanes. The stages with state from sample to sample (filters, the
+// pedal's biquads and slew limiter) run the two channels side by side in lanes 0 and 1; stages that run four
 // independent filters fill all four. Lane maths is the scalar maths, operation for operation,
 // so a lane gives the same bits as the plain per-channel loop.
 using Lanes = juce::dsp::SIMDRegister<float>;
@@ -44,8 +44,6 @@ namespace lanes
         alignas (16) const float values[4] = { a, b, c, d };
         return Lanes::fromRawArray (values);
     }
-
-    inline float lane (Lanes v, size_t index) noexcept { return v.get (index); }
 
 #if JUCE_USE_SSE_INTRINSICS
     inline Lanes divide (Lanes a, Lanes b) noexcept { return Lanes::fromNative (_mm_div_ps (a.value, b.value)); }
@@ -98,17 +96,8 @@ namespace lanes
 #endif
 }
 
-// Interleaved stereo frames {left, right} and back. One channel is written as a pair of
-// equal samples, and only the first is read back.
-inline void interleave (const float* left, const float* right, float* frames, int numFrames) noexcept
-{
-    for (int i = 0; i < numFrames; ++i)
-    {
-        frames[2 * i] = left[i];
-        frames[2 * i + 1] = right[i];
-    }
-}
-
+// Interleaved stereo frames {left, right} back to channels; right may be null (one channel,
+// written as pairs of equal samples).
 inline void deinterleave (const float* frames, float* left, float* right, int numFrames) noexcept
 {
     for (int i = 0; i < numFrames; ++i)

@@ -67,7 +67,7 @@ public:
     // values[i] = getNextValue() for i < numSamples.
     void fill (float* values, int numSamples) noexcept
     {
-        const auto moving = std::max (0, std::min (numSamples, countdown - 1));
+        const auto moving = addingSteps (numSamples);
         auto value = current;
         for (int i = 0; i < moving; ++i)
         {

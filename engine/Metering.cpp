@@ -75,21 +75,15 @@ bool containsNonFinite (const float* data, int numSamples) noexcept
     return sum != sum;
 }
 
-void zeroNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
-{
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        if (! containsNonFinite (buffer.getReadPointer (ch), numSamples))
-            continue;
-        auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (data[i]))
-                data[i] = 0.0f;
-    }
-}
-
 namespace
 {
+void zeroNonFiniteSamples (float* data, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (! std::isfinite (data[i]))
+            data[i] = 0.0f;
+}
+
 // One pass over a channel: the largest |sample|, and whether every sample is finite (the sum
 // of x·0 is NaN exactly when one is not). The peak is only meaningful when all are finite.
 struct ChannelScan
@@ -142,6 +136,13 @@ float channelPeak (const float* data, int numSamples) noexcept
 }
 } // namespace
 
+void zeroNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (containsNonFinite (buffer.getReadPointer (ch), numSamples))
+            zeroNonFiniteSamples (buffer.getWritePointer (ch), numSamples);
+}
+
 float zeroNonFiniteAndPeak (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     if (buffer.hasBeenCleared())
@@ -154,9 +155,7 @@ float zeroNonFiniteAndPeak (juce::AudioBuffer<float>& buffer, int numChannels, i
         if (! scan.finite)
         {
             auto* data = buffer.getWritePointer (ch);
-            for (int i = 0; i < numSamples; ++i)
-                if (! std::isfinite (data[i]))
-                    data[i] = 0.0f;
+            zeroNonFiniteSamples (data, numSamples);
             scan.peak = finitePeakOf (data, numSamples);
         }
         peak = std::max (peak, scan.peak);

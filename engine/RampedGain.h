@@ -49,7 +49,6 @@ public:
         targetSource = source;
     }
     float getCurrent() const noexcept { return ramp.getCurrentValue(); }
-    float getTarget() const noexcept { return ramp.getTargetValue(); }
     bool isRamping() const noexcept { return ramp.isSmoothing(); }
 
     void applyTo (juce::dsp::AudioBlock<float> block)

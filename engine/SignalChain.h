@@ -33,12 +33,6 @@ public:
     // Processes the first numChannels (1 or 2) channels of the buffer in place.
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
 
-    // Read-only views for tests and the benchmark.
-    const RampedGain& inputGainRampForTest() const noexcept { return inputGainRamp; }
-    const LinearRamp& mixRampForTest() const noexcept { return mixRamp; }
-    const LinearRamp& placementRampForTest() const noexcept { return placementRamp; }
-    int currentChunkSize() const noexcept { return chunkSize(); }
-
 private:
     int chunkSize() const noexcept;
     void setPlacementTarget (bool post);

@@ -170,11 +170,12 @@ float VantosTrukoAudioProcessor::inputMeterValue (juce::AudioBuffer<float>& buff
 {
     // Non-finite input samples become 0. The meter shows the level after the input gain's
     // target, computed from the input.
-    const auto gainDb = truko::ParameterSanitising::inputGainDb (rawValues[(size_t) truko::RawParam::inputGain]->load());
+    using namespace truko::ParameterSanitising;
+    const auto gainDb = inputGainDb (rawValues[(size_t) truko::RawParam::inputGain]->load());
     if (gainDb != meterInputGainDb)
     {
         meterInputGainDb = gainDb;
-        meterInputGain = std::pow (10.0f, gainDb / 20.0f);
+        meterInputGain = gainDbToLinear (gainDb);
     }
     return truko::zeroNonFiniteAndPeak (buffer, numChannels, numSamples) * meterInputGain;
 }

@@ -29,7 +29,6 @@ SlotStore::SlotStore (juce::AudioProcessorValueTreeState& apvts, std::atomic<boo
     for (size_t i = 0; i < ids.size(); ++i)
     {
         trackedParameters[i] = parameters.getParameter (ids[i]);
-        comparisons[i] = trackedComparisons()[i];
         parameters.addParameterListener (ids[i], &listener);
     }
 }
@@ -300,7 +299,7 @@ void SlotStore::recomputeDirtyMask (int slot)
     juce::uint32 mask = 0;
     for (int i = 0; i < numTrackedParameters; ++i)
         if (auto* p = trackedParameters[(size_t) i])
-            if (! truko::valuesMatch (p, comparisons[(size_t) i], currentNormalised (i), baseline[s][(size_t) i]))
+            if (! truko::valuesMatch (p, trackedComparisons()[(size_t) i], currentNormalised (i), baseline[s][(size_t) i]))
                 mask |= 1u << i;
 
     if (dirtyMask[s].exchange (mask) != mask)
@@ -362,7 +361,7 @@ void SlotStore::trackParameterChange (const juce::String& id, float newPlainValu
         return;
 
     const auto value = clampNormalised (p->convertTo0to1 (newPlainValue));
-    const auto matches = truko::valuesMatch (p, comparisons[(size_t) bit], value, baseline[s][(size_t) bit].load());
+    const auto matches = truko::valuesMatch (p, trackedComparisons()[(size_t) bit], value, baseline[s][(size_t) bit].load());
     const auto flag = 1u << bit;
     const auto before = matches ? dirtyMask[s].fetch_and (~flag) : dirtyMask[s].fetch_or (flag);
     const auto after = matches ? (before & ~flag) : (before | flag);

@@ -113,7 +113,6 @@ private:
     Host& host;
 
     std::array<juce::RangedAudioParameter*, numTrackedParameters> trackedParameters {};
-    std::array<ComparedAs, numTrackedParameters> comparisons {}; // read by the tracking listener
 
     std::atomic<bool> isStateA { true };
     std::array<juce::MemoryBlock, 2> slotState;

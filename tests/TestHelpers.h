@@ -10,7 +10,7 @@ namespace trukotest
 {
 using Processor = VantosTrukoAudioProcessor;
 
-// Sets a parameter to a plain (unnormalised) value, as a host would.
+// One input and one output bus.
 inline juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
 {
     juce::AudioProcessor::BusesLayout layout;
@@ -26,6 +26,7 @@ inline juce::AudioProcessor::BusesLayout layoutFor (int channels)
     return layoutOf (set, set);
 }
 
+// Sets a parameter to a plain (unnormalised) value, as a host would.
 inline void setPlain (Processor& p, const juce::String& id, float plainValue)
 {
     auto* param = p.parameters.getParameter (id);

@@ -4,6 +4,7 @@
 
 #include "HostedPlugin.h"
 #include "SignalHelpers.h"
+#include "TestHelpers.h"
 #include "WrapperTrailerBuilders.h"
 #include "processor/PluginProcessor.h"
 
@@ -16,7 +17,7 @@ juce::File builtBundle()
     const auto chosen = juce::SystemStats::getEnvironmentVariable ("TRUKO_TEST_VST3", {});
     if (chosen.isNotEmpty())
         return juce::File (chosen);
-    return juce::File (TRUKO_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+    return render::defaultPluginBundle();
 }
 
 std::unique_ptr<render::HostedPlugin> loadPlugin (double rate = 44100.0, int block = 512)
@@ -25,14 +26,6 @@ std::unique_ptr<render::HostedPlugin> loadPlugin (double rate = 44100.0, int blo
     auto plugin = render::HostedPlugin::load (builtBundle(), rate, block, error);
     EXPECT_NE (plugin, nullptr) << error;
     return plugin;
-}
-
-juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (in);
-    layout.outputBuses.add (out);
-    return layout;
 }
 
 void fillTestSignal (juce::AudioBuffer<float>& b, int offset)
@@ -117,11 +110,11 @@ TEST (HostConformance, MonoAndStereoOnly)
     auto& instance = plugin->instance();
     using CS = juce::AudioChannelSet;
 
-    EXPECT_TRUE (instance.checkBusesLayoutSupported (layoutOf (CS::stereo(), CS::stereo())));
-    EXPECT_TRUE (instance.checkBusesLayoutSupported (layoutOf (CS::mono(), CS::mono())));
-    EXPECT_FALSE (instance.checkBusesLayoutSupported (layoutOf (CS::mono(), CS::stereo())));
-    EXPECT_FALSE (instance.checkBusesLayoutSupported (layoutOf (CS::stereo(), CS::mono())));
-    EXPECT_FALSE (instance.checkBusesLayoutSupported (layoutOf (CS::create5point1(), CS::create5point1())));
+    EXPECT_TRUE (instance.checkBusesLayoutSupported (trukotest::layoutOf (CS::stereo(), CS::stereo())));
+    EXPECT_TRUE (instance.checkBusesLayoutSupported (trukotest::layoutOf (CS::mono(), CS::mono())));
+    EXPECT_FALSE (instance.checkBusesLayoutSupported (trukotest::layoutOf (CS::mono(), CS::stereo())));
+    EXPECT_FALSE (instance.checkBusesLayoutSupported (trukotest::layoutOf (CS::stereo(), CS::mono())));
+    EXPECT_FALSE (instance.checkBusesLayoutSupported (trukotest::layoutOf (CS::create5point1(), CS::create5point1())));
 }
 
 TEST (HostConformance, TheOneProgramHasAName)
@@ -143,8 +136,7 @@ TEST (HostConformance, TheOneProgramHasAName)
 TEST (HostConformance, TheLv2ManifestNamesNoEmptyAddress)
 {
     // An empty "<>" would be read as a link to the manifest file itself.
-    const auto manifest = juce::File (TRUKO_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getParentDirectory()
-                              .getSiblingFile ("LV2").getChildFile ("TRUKO.lv2/dsp.ttl");
+    const auto manifest = render::defaultPluginBundle().getParentDirectory().getSiblingFile ("LV2").getChildFile ("TRUKO.lv2/dsp.ttl");
     if (! manifest.existsAsFile())
         GTEST_SKIP() << "no LV2 build";
     const auto text = manifest.loadFileAsString();
