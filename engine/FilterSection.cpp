@@ -20,19 +20,6 @@ namespace
         return std::min (std::max (std::round (hz), 10.0f), FilterSection::cutoffLimit (rate));
     }
 
-    float nextAndSkip (juce::SmoothedValue<float>& ramp, int numSamples)
-    {
-        const auto value = ramp.getNextValue();
-        if (numSamples >= 2)
-            ramp.skip (numSamples - 1);
-        return value;
-    }
-
-    void jumpTo (juce::SmoothedValue<float>& ramp, int steps, float value)
-    {
-        ramp.reset (steps);
-        ramp.setCurrentAndTargetValue (value);
-    }
 }
 
 void FilterSection::prepare (const juce::dsp::ProcessSpec& spec, float hpfHz, float lpfHz)
@@ -51,10 +38,10 @@ void FilterSection::prepare (const juce::dsp::ProcessSpec& spec, float hpfHz, fl
     }
 
     const auto cutoffSteps = rampSteps (sampleRate, (double) 0.03f);
-    jumpTo (hpfCutoffRamp, cutoffSteps, hpfCutoff);
-    jumpTo (lpfCutoffRamp, cutoffSteps, lpfCutoff);
-    jumpTo (hpfEnableRamp, rampSteps (sampleRate, 0.04), isHpfOn (hpfHz) ? 1.0f : 0.0f);
-    jumpTo (lpfEnableRamp, rampSteps (sampleRate, 0.02), isLpfOn (lpfHz) ? 1.0f : 0.0f);
+    hpfCutoffRamp.jumpTo (cutoffSteps, hpfCutoff);
+    lpfCutoffRamp.jumpTo (cutoffSteps, lpfCutoff);
+    hpfEnableRamp.jumpTo (rampSteps (sampleRate, 0.04), isHpfOn (hpfHz) ? 1.0f : 0.0f);
+    lpfEnableRamp.jumpTo (rampSteps (sampleRate, 0.02), isLpfOn (lpfHz) ? 1.0f : 0.0f);
     hpfEnable = hpfEnableRamp.getCurrentValue();
     lpfEnable = lpfEnableRamp.getCurrentValue();
     lastHpfCutoff = hpfCutoff;
@@ -81,10 +68,10 @@ bool FilterSection::isRamping() const noexcept
 
 void FilterSection::beginChunk (int numSamples, bool placementCrossfading, bool postActive)
 {
-    const auto hpfCutoff = nextAndSkip (hpfCutoffRamp, numSamples);
-    const auto lpfCutoff = nextAndSkip (lpfCutoffRamp, numSamples);
-    hpfEnable = nextAndSkip (hpfEnableRamp, numSamples);
-    lpfEnable = nextAndSkip (lpfEnableRamp, numSamples);
+    const auto hpfCutoff = hpfCutoffRamp.nextAndSkip (numSamples);
+    const auto lpfCutoff = lpfCutoffRamp.nextAndSkip (numSamples);
+    hpfEnable = hpfEnableRamp.nextAndSkip (numSamples);
+    lpfEnable = lpfEnableRamp.nextAndSkip (numSamples);
 
     if (placementCrossfading)
     {

@@ -4,6 +4,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/LinearRamp.h"
 #include "engine/TptLanes.h"
 
 namespace truko
@@ -145,7 +146,7 @@ private:
     static void storePair (Pair& pair, const FilterPairLanes& filters, int numChannels) noexcept;
 
     Pair pre, post;
-    juce::SmoothedValue<float> hpfCutoffRamp, lpfCutoffRamp, hpfEnableRamp, lpfEnableRamp;
+    LinearRamp hpfCutoffRamp, lpfCutoffRamp, hpfEnableRamp, lpfEnableRamp;
     float lastHpfCutoff = 10.0f, lastLpfCutoff = 20000.0f;
     float hpfEnable = 0.0f, lpfEnable = 0.0f;   // values of the current chunk
     double sampleRate = 44100.0;

@@ -25,6 +25,13 @@ public:
         countdown = 0;
     }
 
+    // reset (numSteps), then settled at value.
+    void jumpTo (int numSteps, float value) noexcept
+    {
+        stepsToTarget = numSteps;
+        setCurrentAndTargetValue (value);
+    }
+
     void setTargetValue (float value) noexcept
     {
         if (value == target)
@@ -62,6 +69,15 @@ public:
         current += step * (float) numSamples;
         countdown -= numSamples;
         return current;
+    }
+
+    // The next value, then the rest of numSamples skipped: one value for a whole chunk.
+    float nextAndSkip (int numSamples) noexcept
+    {
+        const auto value = getNextValue();
+        if (numSamples >= 2)
+            skip (numSamples - 1);
+        return value;
     }
 
     // values[i] = getNextValue() for i < numSamples.

@@ -20,12 +20,6 @@ namespace
         return (released == previous && previous < target) ? target : released;
     }
 
-    void jumpTo (juce::SmoothedValue<float>& ramp, int steps, float value)
-    {
-        ramp.reset (steps);
-        ramp.setCurrentAndTargetValue (value);
-    }
-
     float finiteGain (float g) { return std::isfinite (g) ? g : 1.0f; }
 }
 
@@ -37,9 +31,9 @@ void OutputLimiter::prepare (const juce::dsp::ProcessSpec& spec, Mode mode, Chan
     dualMonoActive = channelMode == ChannelMode::dualMono;
 
     const auto steps = rampSteps (spec.sampleRate, (double) 0.023f);
-    jumpTo (enableRamp, steps, limiterMode != off ? 1.0f : 0.0f);
-    jumpTo (releaseRamp, steps, limiterReleaseCoeff);
-    jumpTo (dualMonoRamp, steps, dualMonoActive ? 1.0f : 0.0f);
+    enableRamp.jumpTo (steps, limiterMode != off ? 1.0f : 0.0f);
+    releaseRamp.jumpTo (steps, limiterReleaseCoeff);
+    dualMonoRamp.jumpTo (steps, dualMonoActive ? 1.0f : 0.0f);
     gainLinked = gainLeft = gainRight = 1.0f;
 }
 

@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "engine/ChainParameters.h"
+#include "engine/LinearRamp.h"
 
 namespace truko
 {
@@ -46,7 +47,7 @@ private:
     double coefficientRate = -1.0;
     bool dualMonoActive = false;
     float gainLinked = 1.0f, gainLeft = 1.0f, gainRight = 1.0f;
-    juce::SmoothedValue<float> enableRamp, releaseRamp, dualMonoRamp;
+    LinearRamp enableRamp, releaseRamp, dualMonoRamp;
     float C = ceiling(), K = clipLevel();
 };
 } // namespace truko

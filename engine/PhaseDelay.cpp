@@ -33,9 +33,7 @@ void PhaseDelay::setTarget (float delayMs, double sampleRate)
 void PhaseDelay::process (juce::dsp::AudioBlock<float> block) noexcept
 {
     const auto numSamples = (int) block.getNumSamples();
-    auto delay = delayRamp.getNextValue();
-    if (numSamples >= 2)
-        delayRamp.skip (numSamples - 1);
+    auto delay = delayRamp.nextAndSkip (numSamples);
     delay = juce::jlimit (0.0f, (float) maxDelaySamples, delay);
     delayLine.setDelay (juce::jlimit (0.0f, (float) capacity, delay));
 

@@ -4,6 +4,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/LinearRamp.h"
+
 namespace truko
 {
 // A two-channel delay line with linear interpolation, computing exactly what
@@ -153,7 +155,7 @@ public:
 
 private:
     LinearDelayLine delayLine { capacity };
-    juce::SmoothedValue<float> delayRamp;
+    LinearRamp delayRamp;
     int maxDelaySamples = 0;
 };
 } // namespace truko

@@ -6,12 +6,6 @@ namespace
 {
     using Block = juce::dsp::AudioBlock<float>;
 
-    void jumpTo (LinearRamp& ramp, int steps, float value)
-    {
-        ramp.reset (steps);
-        ramp.setCurrentAndTargetValue (value);
-    }
-
     void prepareGain (RampedGain& gain, double sampleRate, float target)
     {
         gain.reset (sampleRate);
@@ -86,9 +80,9 @@ void SignalChain::prepare (const juce::dsp::ProcessSpec& spec, const ChainParame
     prepareGain (polarityRamp, sampleRate, p.polarityFlip ? -1.0f : 1.0f);
 
     const auto steps = rampSteps (sampleRate, rampSeconds);
-    jumpTo (mixRamp, steps, p.mix);
-    jumpTo (wetActiveRamp, steps, p.bypass ? 0.0f : 1.0f);
-    jumpTo (placementRamp, steps, p.postPlacement ? 1.0f : 0.0f);
+    mixRamp.jumpTo (steps, p.mix);
+    wetActiveRamp.jumpTo (steps, p.bypass ? 0.0f : 1.0f);
+    placementRamp.jumpTo (steps, p.postPlacement ? 1.0f : 0.0f);
     postPlacementActive = p.postPlacement;
 
     filters.prepare (spec, p.hpfHz, p.lpfHz);
