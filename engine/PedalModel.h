@@ -42,6 +42,7 @@ struct DriveControls
 struct DriveControlBlock
 {
     static constexpr int size = 128;
+    static_assert (size % 4 == 0);
     std::array<float, size> o {}, slewStep {}, v {}, saturatedShare {}, cleanShare {};
 
     void set (int i, const DriveControls& c) noexcept
@@ -56,30 +57,24 @@ struct DriveControlBlock
     // The same law as DriveControls::forDrive, for n drive values, four at a time.
     void setAll (const float* drive, int n) noexcept
     {
+        jassert (n <= size);
         int i = 0;
         for (; i + 4 <= n; i += 4)
             setFour (i, lanes::loadUnaligned (drive + i));
         if (i < n)
         {
-            alignas (16) float rest[4] = { drive[i], i + 1 < n ? drive[i + 1] : 0.0f, i + 2 < n ? drive[i + 2] : 0.0f, 0.0f };
-            alignas (16) float out[5][4];
-            setFour (0, Lanes::fromRawArray (rest), out);
-            for (int k = 0; i + k < n; ++k)
-            {
-                const auto at = (size_t) (i + k);
-                o[at] = out[0][k];
-                slewStep[at] = out[1][k];
-                v[at] = out[2][k];
-                saturatedShare[at] = out[3][k];
-                cleanShare[at] = out[4][k];
-            }
+            // The last few padded to four: the arrays have room (size is a multiple of four),
+            // and nothing past n is read.
+            alignas (16) float rest[4] = {};
+            std::copy (drive + i, drive + n, rest);
+            setFour (i, Lanes::fromRawArray (rest));
         }
     }
 
 private:
     // Lane for lane the operations of forDrive (IEEE division and square root are exact, so
     // the values are the same).
-    void setFour (int i, Lanes drive, float (*into)[4] = nullptr) noexcept
+    void setFour (int i, Lanes drive) noexcept
     {
         using namespace lanes;
         const auto zero = Lanes::expand (0.0f), one = Lanes::expand (1.0f);
@@ -93,12 +88,6 @@ private:
                                   (l * 7.0f + 1.0f) * h,
                                   l * divide (one, l * 0.4f * h + 1.0f),
                                   one - l };
-        if (into != nullptr)
-        {
-            for (size_t k = 0; k < 5; ++k)
-                values[k].copyToRawArray (into[k]);
-            return;
-        }
         float* rows[5] = { o.data() + i, slewStep.data() + i, v.data() + i, saturatedShare.data() + i, cleanShare.data() + i };
         for (size_t k = 0; k < 5; ++k)
             storeUnaligned (rows[k], values[k]);

@@ -232,12 +232,11 @@ void SignalChain::mixWithDry (Block chunk, int n, bool mixLaidOut)
         {
             return lanes::limit (zero, one, lanes::limit (zero, one, mix) * lanes::limit (zero, one, active));
         };
-        int k = 0;
-        for (; k + 4 <= n; k += 4)
+        // Whole fours: the arrays have room past n (maxChunk is a multiple of four), and
+        // nothing there is read.
+        for (int k = 0; k < n; k += 4)
             lanes::storeUnaligned (wetShare.data() + k, share (lanes::loadUnaligned (wetShare.data() + k),
                                                                lanes::loadUnaligned (activeValues.data() + k)));
-        for (; k < n; ++k)
-            wetShare[(size_t) k] = share (Lanes::expand (wetShare[(size_t) k]), Lanes::expand (activeValues[(size_t) k])).get (0);
         for (int ch = 0; ch < numChannels; ++ch)
         {
             auto* out = chunk.getChannelPointer ((size_t) ch);

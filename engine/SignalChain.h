@@ -22,6 +22,7 @@ class SignalChain
 {
 public:
     static constexpr int maxChunk = 128;
+    static_assert (maxChunk % 4 == 0);
     static constexpr int rampingChunk = 32;
     static constexpr double rampSeconds = (double) 0.03f;
 
