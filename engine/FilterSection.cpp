@@ -98,13 +98,15 @@ void FilterSection::beginChunk (int numSamples, bool placementCrossfading, bool 
     }
 }
 
-TptLanes FilterSection::statesOf (const Pair& pair) noexcept
+TptLanes FilterSection::takeStates (bool postPair) const noexcept
 {
+    const auto& pair = postPair ? post : pre;
     return TptLanes::of (pair.highPass.load (0), pair.highPass.load (1), pair.lowPass.load (0), pair.lowPass.load (1));
 }
 
-void FilterSection::storeStates (Pair& pair, const TptLanes& states, int numChannels) noexcept
+void FilterSection::returnStates (bool postPair, const TptLanes& states, int numChannels) noexcept
 {
+    auto& pair = postPair ? post : pre;
     for (int ch = 0; ch < numChannels; ++ch)
     {
         pair.highPass.store (ch, states.stateOf ((size_t) ch, pair.highPass.load (ch)));
@@ -112,23 +114,18 @@ void FilterSection::storeStates (Pair& pair, const TptLanes& states, int numChan
     }
 }
 
-TptLanes FilterSection::takeStates (bool postPair) const noexcept { return statesOf (postPair ? post : pre); }
-
-void FilterSection::returnStates (bool postPair, const TptLanes& states, int numChannels) noexcept
+FilterPairLanes FilterSection::takePair (bool postPair) const noexcept
 {
-    storeStates (postPair ? post : pre, states, numChannels);
-}
-
-FilterPairLanes FilterSection::lanesOf (const Pair& pair) const noexcept
-{
+    const auto& pair = postPair ? post : pre;
     const TptFilter::Kernel hp[2] = { pair.highPass.load (0), pair.highPass.load (1) };
     const TptFilter::Kernel lp[2] = { pair.lowPass.load (0), pair.lowPass.load (1) };
     return { TptLanes::of (hp[0], hp[1], hp[0], hp[1]), TptLanes::of (lp[0], lp[1], lp[0], lp[1]),
              Lanes::expand (hpfEnable), Lanes::expand (lpfEnable) };
 }
 
-void FilterSection::storePair (Pair& pair, const FilterPairLanes& filters, int numChannels) noexcept
+void FilterSection::returnPair (bool postPair, const FilterPairLanes& filters, int numChannels) noexcept
 {
+    auto& pair = postPair ? post : pre;
     for (int ch = 0; ch < numChannels; ++ch)
     {
         pair.highPass.store (ch, filters.highPass.stateOf ((size_t) ch, pair.highPass.load (ch)));
@@ -136,15 +133,8 @@ void FilterSection::storePair (Pair& pair, const FilterPairLanes& filters, int n
     }
 }
 
-FilterPairLanes FilterSection::takePair (bool postPair) const noexcept { return lanesOf (postPair ? post : pre); }
-
-void FilterSection::returnPair (bool postPair, const FilterPairLanes& filters, int numChannels) noexcept
-{
-    storePair (postPair ? post : pre, filters, numChannels);
-}
-
 // The channels side by side in lanes 0 and 1 (lanes 2 and 3 repeat them).
-void FilterSection::processPair (Pair& pair, juce::dsp::AudioBlock<float> block) noexcept
+void FilterSection::processPair (bool postPair, juce::dsp::AudioBlock<float> block) noexcept
 {
     const auto numSamples = (int) block.getNumSamples();
     const auto numChannels = std::min ((int) block.getNumChannels(), 2);
@@ -158,14 +148,14 @@ void FilterSection::processPair (Pair& pair, juce::dsp::AudioBlock<float> block)
     {
         // The signal passes unchanged, while the filters keep running on it, so turning one
         // on later starts from warm state. The outputs are not used.
-        auto states = statesOf (pair);
+        auto states = takeStates (postPair);
         for (int i = 0; i < numSamples; ++i)
             states.highPass (lanes::loadPair (left + i, right + i));
-        storeStates (pair, states, numChannels);
+        returnStates (postPair, states, numChannels);
         return;
     }
 
-    auto filters = lanesOf (pair);
+    auto filters = takePair (postPair);
     for (int i = 0; i < numSamples; ++i)
     {
         const auto y = filters.process (lanes::loadPair (left + i, right + i));
@@ -173,6 +163,6 @@ void FilterSection::processPair (Pair& pair, juce::dsp::AudioBlock<float> block)
         if (numChannels > 1)
             right[i] = y.get (1);
     }
-    storePair (pair, filters, numChannels);
+    returnPair (postPair, filters, numChannels);
 }
 } // namespace truko

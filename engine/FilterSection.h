@@ -104,8 +104,8 @@ public:
 
     // Advances the ramps by one chunk and updates the cutoffs of the pair(s) in use.
     void beginChunk (int numSamples, bool placementCrossfading, bool postActive);
-    void processPre (juce::dsp::AudioBlock<float> block) noexcept { processPair (pre, block); }
-    void processPost (juce::dsp::AudioBlock<float> block) noexcept { processPair (post, block); }
+    void processPre (juce::dsp::AudioBlock<float> block) noexcept { processPair (false, block); }
+    void processPost (juce::dsp::AudioBlock<float> block) noexcept { processPair (true, block); }
     void clearPre() noexcept { pre.clear(); }
 
     // With both filters fully off the stage passes the signal unchanged, and only the four
@@ -139,11 +139,7 @@ private:
         void clear() noexcept { highPass.reset(); lowPass.reset(); }
     };
 
-    void processPair (Pair& pair, juce::dsp::AudioBlock<float> block) noexcept;
-    static TptLanes statesOf (const Pair& pair) noexcept;
-    static void storeStates (Pair& pair, const TptLanes& states, int numChannels) noexcept;
-    FilterPairLanes lanesOf (const Pair& pair) const noexcept;
-    static void storePair (Pair& pair, const FilterPairLanes& filters, int numChannels) noexcept;
+    void processPair (bool postPair, juce::dsp::AudioBlock<float> block) noexcept;
 
     Pair pre, post;
     LinearRamp hpfCutoffRamp, lpfCutoffRamp, hpfEnableRamp, lpfEnableRamp;
