@@ -26,6 +26,7 @@
  #include "PeerPlugin.h"
 #endif
 
+#include <functional>
 #include <random>
 
 #include <thread>
@@ -66,16 +67,51 @@ const std::vector<std::pair<const char*, std::pair<float, float>>> automated {
     { "lpfHz", { 5000.0f, 7000.0f } },     { "msDelayForPhase", { 2.9f, 3.1f } },
 };
 
-void fill (juce::AudioBuffer<float>& b, int offset, float amplitude)
+// Sets a parameter by id to a plain value, the way the plug-in being measured takes it.
+using SetParameter = std::function<void (const char* id, float plain)>;
+
+// The one timing loop, for the plug-in called directly and for its VST3 module alike: noise at
+// -6 dBFS (what the peer gets too), a quarter of the measured length again to warm up; for the
+// denormal case the warm-up is loud (0 dBFS) and what is measured is silence.
+double timeBlocks (juce::AudioProcessor& plugin, const SetParameter& set, const Configuration& config,
+                   int channels, double rate, int blockSize, double seconds)
 {
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+    for (auto [id, value] : config.settings)
+        set (id, value);
+    plugin.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    const auto blocks = std::max (1, (int) (seconds * rate / blockSize));
+    Clock::duration total {};
+    for (int block = -(blocks / 4 + 1); block < blocks; ++block)
     {
-        auto* d = b.getWritePointer (ch);
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            d[i] = amplitude * std::sin (0.0123f * (float) (offset + i) + (float) ch);
+        if (config.automate)
+            for (const auto& [id, values] : automated)
+                set (id, block % 2 == 0 ? values.first : values.second);
+
+        const auto measured = block >= 0;
+        if (config.silenceAfterLoud && measured)
+            buffer.clear();
+        else
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, (config.silenceAfterLoud ? 2.0f : 1.0f) * noise (random));
+
+        const auto start = Clock::now();
+        plugin.processBlock (buffer, midi);
+        if (measured)
+            total += Clock::now() - start;
     }
+    plugin.releaseResources();
+
+    const auto ns = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (total).count();
+    return ns / ((double) blocks * blockSize);
 }
 
+// processBlock called directly, in this process.
 double measure (const Configuration& config, double rate, int channels, int blockSize, double seconds)
 {
     VantosTrukoAudioProcessor p;
@@ -84,88 +120,22 @@ double measure (const Configuration& config, double rate, int channels, int bloc
     layout.inputBuses.add (set);
     layout.outputBuses.add (set);
     p.setBusesLayout (layout);
-
-    for (auto [id, value] : config.settings)
-        setPlain (p, id, value);
     p.setRateAndBufferSizeDetails (rate, blockSize);
-    p.prepareToPlay (rate, blockSize);
-
-    juce::AudioBuffer<float> buffer (channels, blockSize);
-    juce::MidiBuffer midi;
-    const auto blocks = std::max (1, (int) (seconds * rate / blockSize));
-    int offset = 0;
-
-    // Warm up (and, for the denormal case, a loud passage before the silence).
-    for (int i = 0; i < (int) (0.5 * rate / blockSize) + 1; ++i)
-    {
-        fill (buffer, offset, config.silenceAfterLoud ? 1.0f : 0.5f);
-        offset += blockSize;
-        p.processBlock (buffer, midi);
-    }
-
-    Clock::duration total {};
-    for (int block = 0; block < blocks; ++block)
-    {
-        if (config.automate)
-            for (const auto& [id, values] : automated)
-                setPlain (p, id, block % 2 == 0 ? values.first : values.second);
-
-        if (config.silenceAfterLoud)
-            buffer.clear();
-        else
-            fill (buffer, offset, 0.5f);
-        offset += blockSize;
-
-        const auto start = Clock::now();
-        p.processBlock (buffer, midi);
-        total += Clock::now() - start;
-    }
-
-    const auto ns = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (total).count();
-    return ns / ((double) blocks * blockSize);
+    return timeBlocks (p, [&p] (const char* id, float value) { setPlain (p, id, value); }, config, channels, rate,
+                       blockSize, seconds);
 }
-} // namespace
 
-
-namespace
-{
-// TRUKO as a host runs it: the built VST3 module through JUCE's VST3 hosting, noise at -6 dBFS.
-// Settings go in as a host sends them (normalised), converted by the plug-in's own ranges.
+// TRUKO as a host runs it: the built VST3 module through JUCE's VST3 hosting, stereo. Settings
+// go in as a host sends them (normalised), converted by the plug-in's own ranges.
 double measureVst3 (render::HostedPlugin& hosted, const VantosTrukoAudioProcessor& ranges,
                     const Configuration& config, double rate, int blockSize, double seconds)
 {
-    auto& plugin = hosted.instance();
     auto setHosted = [&] (const char* id, float plain)
     {
         if (auto* param = hosted.findParameter (id))
             param->setValueNotifyingHost (ranges.parameters.getParameter (id)->convertTo0to1 (plain));
     };
-    for (auto [id, value] : config.settings)
-        setHosted (id, value);
-    plugin.prepareToPlay (rate, blockSize);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    std::mt19937 random (7);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-    const auto blocks = std::max (1, (int) (seconds * rate / blockSize));
-    Clock::duration total {};
-    for (int block = -blocks / 4; block < blocks; ++block) // a quarter more to warm up
-    {
-        if (config.automate)
-            for (const auto& [id, values] : automated)
-                setHosted (id, block % 2 == 0 ? values.first : values.second);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (ch, i, noise (random));
-        const auto start = Clock::now();
-        plugin.processBlock (buffer, midi);
-        if (block >= 0)
-            total += Clock::now() - start;
-    }
-    plugin.releaseResources();
-    const auto ns = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (total).count();
-    return ns / ((double) blocks * blockSize);
+    return timeBlocks (hosted.instance(), setHosted, config, 2, rate, blockSize, seconds);
 }
 
 template <typename Measure>
