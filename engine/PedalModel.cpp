@@ -12,15 +12,13 @@ namespace
 
     // The framework's peak and low-shelf designs (ArrayCoefficients<float>::makePeakFilter and
     // makeLowShelf), operation for operation, from a centre angle's sine and cosine.
-    template <typename Angle>
-    Angle angleOf (double sampleRate, float frequency)
+    FilterAngle angleOf (double sampleRate, float frequency)
     {
         const auto omega = (2 * juce::MathConstants<float>::pi * juce::jmax (frequency, 2.0f)) / static_cast<float> (sampleRate);
         return { std::sin (omega), std::cos (omega) };
     }
 
-    template <typename Angle>
-    std::array<float, 6> peakFilter (const Angle& angle, float Q, float gainFactor)
+    std::array<float, 6> peakFilter (const FilterAngle& angle, float Q, float gainFactor)
     {
         const auto A = juce::jmax (0.0f, std::sqrt (gainFactor));
         const auto alpha = angle.sine / (Q * 2);
@@ -30,8 +28,7 @@ namespace
         return { { 1 + alphaTimesA, c2, 1 - alphaTimesA, 1 + alphaOverA, c2, 1 - alphaOverA } };
     }
 
-    template <typename Angle>
-    std::array<float, 6> lowShelfFilter (const Angle& angle, float Q, float gainFactor)
+    std::array<float, 6> lowShelfFilter (const FilterAngle& angle, float Q, float gainFactor)
     {
         const auto A = juce::jmax (0.0f, std::sqrt (gainFactor));
         const auto aminus1 = A - 1;
@@ -74,8 +71,8 @@ void PedalModel::makeCoefficients (float drive)
     *rumbleCut.coefficients = Array::makeHighPass (rate, 15.0f, 1.0f);
     *lowBump.coefficients = Array::makePeakFilter (rate, 45.0f, 0.1f, std::pow (10.0f, 0.25f));
     *midPeak.coefficients = Array::makePeakFilter (rate, 1500.0f, 0.707f, std::pow (10.0f, 0.1f));
-    angle5000 = angleOf<FilterAngle> (rate, 5000.0f);
-    angle90 = angleOf<FilterAngle> (rate, 90.0f);
+    angle5000 = angleOf (rate, 5000.0f);
+    angle90 = angleOf (rate, 90.0f);
     updateDriveFilters (drive);
 }
 

@@ -148,6 +148,13 @@ struct BiquadLanes
     }
 };
 
+// Sine and cosine of a filter's centre angle: the drive moves only the gains of the pedal's
+// drive-dependent filters, so their angles are computed once per sample rate.
+struct FilterAngle
+{
+    float sine = 0.0f, cosine = 1.0f;
+};
+
 // The overdrive pedal: two voicings under a drive control, processed in place, sample by
 // sample at the host rate. A voicing switch crossfades the two voicings over 30 ms.
 class PedalModel
@@ -199,13 +206,6 @@ private:
         void clear() noexcept { state = {}; }
         BiquadLanes load() const noexcept;
         void store (const BiquadLanes& b, int numChannels) noexcept;
-    };
-
-    // Sine and cosine of a filter's centre angle: the drive moves only the gains of the
-    // drive-dependent filters, so their angles are computed once per sample rate.
-    struct FilterAngle
-    {
-        float sine = 0.0f, cosine = 1.0f;
     };
 
     void makeCoefficients (float drive);
