@@ -144,7 +144,10 @@ if [ -n "$window" ]; then
   xdotool mousemove --window "$window" 256 32 click 1; sleep 0.8
   xdotool mousemove --window "$window" 125 425 click 1; sleep 1
   xdotool type --delay 40 "$typed_name"; sleep 0.3
-  xdotool key Return; sleep 1.5
+  xdotool key Return
+  # Saving under Wine can take a while: wait for the file rather than a fixed time.
+  for i in $(seq 1 40); do [ -f "$presets/TRUKO/Presets/User/$typed_name.kel" ] && break; sleep 0.5; done
+  sleep 0.5
 fi
 typed_ok=0
 [ -f "$presets/TRUKO/Presets/User/$typed_name.kel" ] || { echo "saved: $(ls "$presets/TRUKO/Presets/User" 2>&1)"; typed_ok=1; }

@@ -24,6 +24,19 @@ juce::String run (const juce::String& command)
 
 void pause (int milliseconds) { std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds)); }
 
+// Waits until what a slow machine may take a while to show has shown, or the time is up.
+template <typename Condition>
+bool eventually (Condition&& condition, int timeoutMs = 10000)
+{
+    for (int waited = 0; ! condition(); waited += 100)
+    {
+        if (waited >= timeoutMs)
+            return false;
+        pause (100);
+    }
+    return true;
+}
+
 // openbox and the test host for one test; the host writes what it sees to a file.
 class EmbeddedEditor : public ::testing::Test
 {
@@ -128,8 +141,7 @@ TEST_F (EmbeddedEditor, ANameTypedIntoTheSaveDialogIsTheName)
     type (name);
     key ("Return");
 
-    pause (500);
-    EXPECT_TRUE (userPreset (name).existsAsFile())
+    EXPECT_TRUE (eventually ([&] { return userPreset (name).existsAsFile(); }))
         << "saved: " << run ("ls '" + home.getFullPathName() + "/.config/kelVOX/TRUKO/Presets/User'");
     EXPECT_TRUE (changesOf ("bypassOn").isEmpty()) << "typing 'b' into the field changed the bypass";
     EXPECT_TRUE (changesOf ("trukoSwitch").isEmpty()) << "typing 'm' into the field changed the mode";
@@ -145,19 +157,20 @@ TEST_F (EmbeddedEditor, EscapeCancelsTheDialogAndReturnConfirmsOnlyWhatWasTyped)
     openSaveDialog();
     type ("Kept");
     key ("Return");
-    pause (500);
-    EXPECT_TRUE (userPreset ("Kept").existsAsFile());
+    EXPECT_TRUE (eventually ([&] { return userPreset ("Kept").existsAsFile(); }));
 }
 
 TEST_F (EmbeddedEditor, ShortcutsWorkAfterAClickOnTheEditor)
 {
     click (30, 470); // an empty part of the editor
     key ("b");
+    eventually ([&] { return ! changesOf ("bypassOn").isEmpty(); });
     const auto bypass = changesOf ("bypassOn");
     ASSERT_FALSE (bypass.isEmpty()) << hostOutput.loadFileAsString().getLastCharacters (400);
     EXPECT_EQ (bypass[bypass.size() - 1], "1.000");
 
     key ("m");
+    eventually ([&] { return ! changesOf ("trukoSwitch").isEmpty(); });
     const auto mode = changesOf ("trukoSwitch");
     ASSERT_FALSE (mode.isEmpty());
     EXPECT_EQ (mode[mode.size() - 1], "1.000");
