@@ -57,24 +57,6 @@ void updateMeter (float& heldPeak, float& position, float blockValue,
     position = meterPositionForPeak (heldPeak, offsetDb);
 }
 
-bool containsNonFinite (const float* data, int numSamples) noexcept
-{
-    // Independent lanes let the compiler vectorise without reordering a float sum.
-    constexpr int lanes = 8;
-    float lane[lanes] = {};
-    int i = 0;
-    for (; i + lanes <= numSamples; i += lanes)
-        for (int k = 0; k < lanes; ++k)
-            lane[k] += data[i + k] * 0.0f;
-
-    float sum = 0.0f;
-    for (; i < numSamples; ++i)
-        sum += data[i] * 0.0f;
-    for (auto v : lane)
-        sum += v;
-    return sum != sum;
-}
-
 namespace
 {
 void zeroNonFiniteSamples (float* data, int numSamples) noexcept
@@ -135,6 +117,11 @@ float channelPeak (const float* data, int numSamples) noexcept
     return scan.finite ? scan.peak : finitePeakOf (data, numSamples);
 }
 } // namespace
+
+bool containsNonFinite (const float* data, int numSamples) noexcept
+{
+    return ! scanChannel (data, numSamples).finite;
+}
 
 void zeroNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
