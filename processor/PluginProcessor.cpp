@@ -130,7 +130,6 @@ void VantosTrukoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
 void VantosTrukoAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer)
 {
-
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = std::min (buffer.getNumChannels(), 2);
 
@@ -144,7 +143,9 @@ void VantosTrukoAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer)
         {
             pollHostTransport (numSamples);
 
-            const auto inputValue = inputMeterValue (buffer, numChannels, numSamples); // finite after this
+            // NaN and infinite input samples become 0 before anything hears them.
+            const auto inputPeak = truko::zeroNonFiniteAndPeak (buffer, numChannels, numSamples);
+            const auto inputValue = inputMeterValue (inputPeak);
 
             // While a state replaces the live parameters their values are half old, half new:
             // this block keeps the targets of the previous one, and every stage ramps on from
@@ -166,10 +167,9 @@ void VantosTrukoAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer)
     finishBlock();
 }
 
-float VantosTrukoAudioProcessor::inputMeterValue (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+float VantosTrukoAudioProcessor::inputMeterValue (float inputPeak)
 {
-    // Non-finite input samples become 0. The meter shows the level after the input gain's
-    // target, computed from the input.
+    // The meter shows the level after the input gain's target, computed from the input.
     using namespace truko::ParameterSanitising;
     const auto gainDb = inputGainDb (rawValues[(size_t) truko::RawParam::inputGain]->load());
     if (gainDb != meterInputGainDb)
@@ -177,7 +177,7 @@ float VantosTrukoAudioProcessor::inputMeterValue (juce::AudioBuffer<float>& buff
         meterInputGainDb = gainDb;
         meterInputGain = gainDbToLinear (gainDb);
     }
-    return truko::zeroNonFiniteAndPeak (buffer, numChannels, numSamples) * meterInputGain;
+    return inputPeak * meterInputGain;
 }
 
 void VantosTrukoAudioProcessor::updateMeters (float inputValue, const juce::AudioBuffer<float>& output,

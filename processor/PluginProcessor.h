@@ -97,7 +97,7 @@ private:
 
     double effectiveSampleRate() const noexcept;
     void pollHostTransport (int numSamples);
-    float inputMeterValue (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+    float inputMeterValue (float inputPeak);
     void updateMeters (float inputValue, const juce::AudioBuffer<float>& output, int numChannels, int numSamples);
     void finishBlock();
     void decayMeters (double now);
