@@ -19,7 +19,6 @@ namespace
     {
         return std::min (std::max (std::round (hz), 10.0f), FilterSection::cutoffLimit (rate));
     }
-
 }
 
 void FilterSection::prepare (const juce::dsp::ProcessSpec& spec, float hpfHz, float lpfHz)

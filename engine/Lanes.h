@@ -5,9 +5,9 @@
 namespace truko
 {
 // Four single-precision lanes. The stages with state from sample to sample (filters, the
-// pedal's biquads and slew limiter) run the two channels side by side in lanes 0 and 1; stages that run four
-// independent filters fill all four. Lane maths is the scalar maths, operation for operation,
-// so a lane gives the same bits as the plain per-channel loop.
+// pedal's biquads and slew limiter) run the two channels side by side in lanes 0 and 1;
+// stages that run four independent filters fill all four. Lane maths is the scalar maths,
+// operation for operation, so a lane gives the same bits as the plain per-channel loop.
 using Lanes = juce::dsp::SIMDRegister<float>;
 using LaneMask = Lanes::vMaskType;
 

@@ -39,6 +39,7 @@ namespace
         return { { A * (aplus1 - aminus1TimesCoso + beta), A * 2 * (aminus1 - aplus1 * coso), A * (aplus1 - aminus1TimesCoso - beta),
                    aplus1 + aminus1TimesCoso + beta, -2 * (aminus1 + aplus1 * coso), aplus1 + aminus1TimesCoso - beta } };
     }
+
     float driveShare (float drive) { return juce::jlimit (0.0f, 1.0f, drive / 10.0f); }
 }
 

@@ -12,8 +12,8 @@
 
 namespace truko
 {
-// One wet path, the way the chain runs it: the user's filters
-// before (post false) or after the pedal, inside the pedal's own loops where they can run there.
+// One wet path, the way the chain runs it: the user's filters before (post false) or after
+// the pedal, inside the pedal's own loops where they can run there.
 void runWetPath (FilterSection& filters, PedalModel& pedal, juce::dsp::AudioBlock<float> block, bool post);
 
 // The wet path and the dry/wet mix of one plug-in instance. Works in chunks of at most
