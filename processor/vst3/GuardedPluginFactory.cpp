@@ -1,14 +1,18 @@
 // The VST3 module's entry point. JUCE's wrapper makes the factory and the plug-in's objects;
-// this puts a thin guard in front of the audio component and the edit controller that hosts
-// talk to:
+// this puts a thin guard in front of the audio component, the edit controller and the editor
+// view that hosts talk to:
 //  - a saved state is read from the host's stream first, and JUCE's own trailer in it is
 //    checked before JUCE reads it (see WrapperStateTrailer.h);
 //  - no exception ever crosses back into the host: a call that throws answers as a call
-//    that failed.
-// Everything else is passed through unchanged.
+//    that failed;
+//  - each guard answers queries from its own list of the interfaces JUCE 7.0.5's object
+//    offers, and only when that object offers it; anything else is refused, so an interface
+//    a newer JUCE adds never reaches a host unguarded.
 
 #include <juce_core/juce_core.h>
 
+#include "processor/vst3/GuardSupport.h"
+#include "processor/vst3/GuardedView.h"
 #include "processor/vst3/WrapperStateTrailer.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused-parameter", "-Wextra-semi",
@@ -21,10 +25,9 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstunits.h>
+#include <pluginterfaces/base/iupdatehandler.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
-#include <atomic>
-#include <type_traits>
 
 // JUCE's own entry point, renamed by the build so that this one is the module's.
 extern "C" Steinberg::IPluginFactory* PLUGIN_API juceVst3PluginFactory();
@@ -32,70 +35,7 @@ extern "C" Steinberg::IPluginFactory* PLUGIN_API juceVst3PluginFactory();
 namespace
 {
 using namespace Steinberg;
-
-// Runs a call for the host; an exception becomes the given failure answer.
-template <typename Call>
-auto guarded (std::invoke_result_t<Call&> failure, Call&& call) noexcept -> std::invoke_result_t<Call&>
-{
-    try { return call(); }
-    catch (...) { return failure; }
-}
-
-template <typename Interface>
-bool iidIs (const TUID iid) { return FUnknownPrivate::iidEqual (iid, Interface::iid); }
-
-// Queries an interface from an object; null when it has none.
-template <typename Interface>
-Interface* interfaceOf (FUnknown* object)
-{
-    void* result = nullptr;
-    if (object != nullptr && object->queryInterface (Interface::iid, &result) == kResultOk)
-        return static_cast<Interface*> (result);
-    return nullptr;
-}
-
-template <typename Interface>
-void releaseIfSet (Interface*& p)
-{
-    if (p != nullptr)
-        p->release();
-    p = nullptr;
-}
-
-// Reference counting as COM wants it: the object goes when the last reference does.
-template <typename Derived>
-class RefCounted
-{
-protected:
-    uint32 addReference() noexcept { return ++count; }
-
-    uint32 releaseReference() noexcept
-    {
-        const auto left = --count;
-        if (left == 0)
-            delete static_cast<Derived*> (this);
-        return left;
-    }
-
-    // Answers a query with one of this object's interfaces.
-    template <typename Interface>
-    tresult handOut (Interface* p, void** obj) noexcept
-    {
-        addReference();
-        *obj = p;
-        return kResultOk;
-    }
-
-    // Hands out an interface the guarded object offers only when the object behind it does.
-    template <typename Interface>
-    tresult handOutIf (bool offeredBehind, Interface* p, void** obj) noexcept
-    {
-        return offeredBehind ? handOut (p, obj) : kNoInterface;
-    }
-
-private:
-    std::atomic<uint32> count { 1 };
-};
+using namespace truko::vst3;
 
 // A stream over bytes held in memory, for handing the checked state to JUCE.
 class BlockStream final : public IBStream, public ISizeableStream, private RefCounted<BlockStream>
@@ -284,8 +224,10 @@ public:
             return handOutIf (connection != nullptr, static_cast<Vst::IConnectionPoint*> (this), obj);
         if (iidIs<Vst::IProcessContextRequirements> (wantedIid))
             return handOutIf (contextRequirements != nullptr, static_cast<Vst::IProcessContextRequirements*> (this), obj);
-        // JUCE's own interfaces, which its edit controller asks the component for.
-        return component->queryInterface (wantedIid, obj);
+        // JUCE's own, which its edit controller asks the component for.
+        if (isJuceWrapperInterface (wantedIid))
+            return guarded (kNoInterface, [&] { return component->queryInterface (wantedIid, obj); });
+        return kNoInterface;
     }
     uint32 PLUGIN_API addRef() override { return addReference(); }
     uint32 PLUGIN_API release() override { return releaseReference(); }
@@ -319,10 +261,8 @@ public:
             auto bytes = readWholeStream (state);
             if (! bytes)
                 return kResultFalse;
-            auto* checked = new BlockStream (truko::vst3::stateWithSafeTrailer (bytes->getData(), bytes->getSize()));
-            const auto result = component->setState (checked);
-            checked->release();
-            return result;
+            const OwnedReference<BlockStream> checked (new BlockStream (stateWithSafeTrailer (bytes->getData(), bytes->getSize())));
+            return component->setState (checked.get());
         });
     }
     tresult PLUGIN_API getState (IBStream* state) override { return guarded (kResultFalse, [&] { return component->getState (state); }); }
@@ -364,6 +304,7 @@ class GuardedController final : public Vst::IEditController,
                                 public ForwardedUnitInfo,
                                 public ForwardedConnectionPoint,
                                 public Vst::ChannelContext::IInfoListener,
+                                public IDependent,
                                 private RefCounted<GuardedController>
 {
 public:
@@ -374,12 +315,14 @@ public:
           controller (c),
           controller2 (interfaceOf<Vst::IEditController2> (c)),
           midiMapping (interfaceOf<Vst::IMidiMapping> (c)),
-          channelContext (interfaceOf<Vst::ChannelContext::IInfoListener> (c))
+          channelContext (interfaceOf<Vst::ChannelContext::IInfoListener> (c)),
+          dependent (interfaceOf<IDependent> (c))
     {
     }
 
     ~GuardedController() override
     {
+        releaseIfSet (dependent);
         releaseIfSet (channelContext);
         releaseIfSet (midiMapping);
         releaseIfSet (controller2);
@@ -403,8 +346,12 @@ public:
             return handOutIf (connection != nullptr, static_cast<Vst::IConnectionPoint*> (this), obj);
         if (iidIs<Vst::ChannelContext::IInfoListener> (wantedIid))
             return handOutIf (channelContext != nullptr, static_cast<Vst::ChannelContext::IInfoListener*> (this), obj);
-        // JUCE's own interfaces, which its component asks the controller for.
-        return controller->queryInterface (wantedIid, obj);
+        if (iidIs<IDependent> (wantedIid))
+            return handOutIf (dependent != nullptr, static_cast<IDependent*> (this), obj);
+        // JUCE's own, which its component asks the controller for.
+        if (isJuceWrapperInterface (wantedIid))
+            return guarded (kNoInterface, [&] { return controller->queryInterface (wantedIid, obj); });
+        return kNoInterface;
     }
     uint32 PLUGIN_API addRef() override { return addReference(); }
     uint32 PLUGIN_API release() override { return releaseReference(); }
@@ -446,7 +393,10 @@ public:
         return guarded (kResultFalse, [&] { return controller->setComponentHandler (handler); });
     }
     // An editor that cannot be made is no editor.
-    IPlugView* PLUGIN_API createView (FIDString name) override { return guarded (nullptr, [&] { return controller->createView (name); }); }
+    IPlugView* PLUGIN_API createView (FIDString name) override
+    {
+        return guarded (static_cast<IPlugView*> (nullptr), [&] { return guardView (controller->createView (name)); });
+    }
 
     tresult PLUGIN_API setKnobMode (Vst::KnobMode mode) override { return guarded (kResultFalse, [&] { return controller2->setKnobMode (mode); }); }
     tresult PLUGIN_API openHelp (TBool onlyCheck) override { return guarded (kResultFalse, [&] { return controller2->openHelp (onlyCheck); }); }
@@ -462,12 +412,18 @@ public:
         return guarded (kResultFalse, [&] { return channelContext->setChannelContextInfos (list); });
     }
 
+    void PLUGIN_API update (FUnknown* changed, int32 message) override
+    {
+        guardedVoid ([&] { dependent->update (changed, message); });
+    }
+
 private:
     friend class RefCounted<GuardedController>;
     Vst::IEditController* controller;
     Vst::IEditController2* controller2;
     Vst::IMidiMapping* midiMapping;
     Vst::ChannelContext::IInfoListener* channelContext;
+    IDependent* dependent;
 };
 
 class GuardedFactory;
