@@ -1,7 +1,7 @@
 // The built LV2 plug-in in an LV2 host (lilv, which hosts such as Ardour, Carla and jalv use):
 // a project's saved state restored with its text damaged in each way a damaged project can
-// damage it. The host lives, the plug-in keeps the state it had, and a good state afterwards
-// is applied.
+// damage it (the host lives, the plug-in keeps the state it had, and a good state afterwards
+// is applied), and the editor opened in a host's window.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,11 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
+
+#include <X11/Xlib.h>
 
 #include <string>
 #include <vector>
@@ -198,7 +202,7 @@ float mixIn (Lv2Host& host, LilvInstance* instance)
 }
 } // namespace
 
-TEST (Lv2State, ADamagedStateLeavesThePlugInAsItWasAndAGoodOneAfterItIsApplied)
+TEST (Lv2Host, ADamagedStateLeavesThePlugInAsItWasAndAGoodOneAfterItIsApplied)
 {
     Lv2Host host;
     ASSERT_NE (host.getPlugin(), nullptr) << TRUKO_LV2_BUNDLE_DIR;
@@ -248,4 +252,78 @@ TEST (Lv2State, ADamagedStateLeavesThePlugInAsItWasAndAGoodOneAfterItIsApplied)
 
         lilv_instance_free (instance);
     }
+}
+
+namespace
+{
+// The UI library's descriptor, as a host finds it beside the plug-in.
+const LV2UI_Descriptor* uiDescriptor (juce::DynamicLibrary& library)
+{
+    const auto binary = juce::File (TRUKO_LV2_BUNDLE_DIR).getChildFile ("libTRUKO.so");
+    if (! library.open (binary.getFullPathName()))
+        return nullptr;
+    auto* get = reinterpret_cast<const LV2UI_Descriptor* (*) (uint32_t)> (library.getFunction ("lv2ui_descriptor"));
+    return get != nullptr ? get (0) : nullptr;
+}
+} // namespace
+
+TEST (Lv2Host, TheEditorOpensInAHostWindowAndFindsItsPlugIn)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 600, 600, 0, 0, 0);
+    XMapWindow (display, parent);
+    XFlush (display);
+
+    Lv2Host host;
+    ASSERT_NE (host.getPlugin(), nullptr);
+    auto* instance = host.instantiate();
+    ASSERT_NE (instance, nullptr);
+
+    juce::DynamicLibrary library;
+    const auto* ui = uiDescriptor (library);
+    ASSERT_NE (ui, nullptr);
+    ASSERT_NE (ui->extension_data, nullptr);
+    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
+    ASSERT_NE (idle, nullptr);
+
+    // The host hands the UI the plug-in instance it holds and a window to live in.
+    LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
+    LV2_Feature parentWindow { LV2_UI__parent, reinterpret_cast<void*> ((uintptr_t) parent) };
+    std::vector<const LV2_Feature*> features;
+    for (auto* const* f = host.features(); *f != nullptr; ++f)
+        features.push_back (*f);
+    features.push_back (&instanceAccess);
+    features.push_back (&parentWindow);
+    features.push_back (nullptr);
+
+    LV2UI_Widget widget = nullptr;
+    const auto write = [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
+    auto* handle = ui->instantiate (ui, pluginUri, TRUKO_LV2_BUNDLE_DIR, write, nullptr, &widget, features.data());
+    ASSERT_NE (handle, nullptr);
+    EXPECT_NE (widget, nullptr);
+    for (int i = 0; i < 20; ++i)
+    {
+        EXPECT_EQ (idle->idle (handle), 0);
+        juce::Thread::sleep (10);
+    }
+
+    // The editor sits in the host's window at its size.
+    Window root = 0, parentOfChild = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XSync (display, False);
+    ASSERT_TRUE (XQueryTree (display, parent, &root, &parentOfChild, &children, &count));
+    ASSERT_GE (count, 1u);
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (display, children[0], &attributes);
+    EXPECT_EQ (attributes.width, 512);
+    EXPECT_EQ (attributes.height, 528);
+    XFree (children);
+
+    ui->cleanup (handle);
+    lilv_instance_free (instance);
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
 }
