@@ -40,6 +40,7 @@ list(APPEND TRUKO_PRODUCT_SOURCES
     state/ChangeTracking.cpp
     state/PresetManager.cpp
     state/SlotStore.cpp
+    state/StateClipboard.cpp
     state/SavedState.cpp
 )
 

@@ -4,6 +4,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "presetui/StateMenu.h"
+#include "state/StateClipboard.h"
 
 namespace
 {

@@ -34,8 +34,8 @@ VantosTrukoAudioProcessor::VantosTrukoAudioProcessor()
     }
 
     presetManager = std::make_unique<truko::PresetManager> (
-        parameters, getName(), &applyingState,
-        [this] (int milliseconds) { slots.suppressTrackingFor (milliseconds); },
+        parameters, getName(), &slots.gate(),
+        [this] (int milliseconds) { slots.tracking().suppressFor (milliseconds); },
         [this] (const juce::String& key)
         {
             slots.markSlotLoaded (slots.activeSlot(), key);
@@ -148,16 +148,11 @@ void VantosTrukoAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer)
             const auto inputValue = inputMeterValue (inputPeak);
 
             // While a state replaces the live parameters their values are half old, half new:
-            // this block keeps the targets of the previous one, and every stage ramps on from
-            // there once the new state is whole.
-            if (! applyingState.load (std::memory_order_acquire))
-            {
-                const auto targets = truko::readChainParameters (rawValues);
-                // A state change that began while the values were read may have torn them.
-                std::atomic_thread_fence (std::memory_order_acquire);
-                if (! applyingState.load (std::memory_order_relaxed))
-                    chain.setTargets (targets, numChannels, effectiveSampleRate());
-            }
+            // a block that read them then keeps the targets of the previous one, and every
+            // stage ramps on from there once the new state is whole.
+            truko::ChainParameters targets;
+            if (slots.gate().readWhole ([&] { targets = truko::readChainParameters (rawValues); }))
+                chain.setTargets (targets, numChannels, effectiveSampleRate());
             chain.process (buffer, numChannels, numSamples);
 
             updateMeters (inputValue, buffer, numChannels, numSamples);
@@ -339,14 +334,20 @@ void VantosTrukoAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void VantosTrukoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // A restore that fails part-way (out of memory) puts back what was there before, so the
-    // block counts as unreadable: nothing changes. If even the current state cannot be kept
-    // aside, the block is ignored.
-    juce::MemoryBlock before;
-    if (! truko::runWithoutThrowing ([&] { writeState (before); }))
-        return;
-    if (! truko::runWithoutThrowing ([&] { readState (data, sizeInBytes); }))
-        truko::runWithoutThrowing ([&] { readState (before.getData(), (int) before.getSize()); });
+    // A restore is one state change, from whatever thread the host calls: no preset load or
+    // slot operation on the message thread runs in the middle of it (see StateChangeGate).
+    truko::runWithoutThrowing ([&]
+    {
+        const truko::StateChangeGate::Change change (slots.gate());
+        // A restore that fails part-way (out of memory) puts back what was there before, so
+        // the block counts as unreadable: nothing changes. If even the current state cannot
+        // be kept aside, the block is ignored.
+        juce::MemoryBlock before;
+        if (! truko::runWithoutThrowing ([&] { writeState (before); }))
+            return;
+        if (! truko::runWithoutThrowing ([&] { readState (data, sizeInBytes); }))
+            truko::runWithoutThrowing ([&] { readState (before.getData(), (int) before.getSize()); });
+    });
 }
 
 void VantosTrukoAudioProcessor::writeState (juce::MemoryBlock& destData)

@@ -80,9 +80,8 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
-    // Set while a snapshot or preset replaces the live parameters: audio keeps the targets
-    // of the block before.
-    std::atomic<bool> applyingState { false };
+    // Every change of the state passes through this gate (see StateChangeGate).
+    truko::StateChangeGate& getStateGate() noexcept { return slots.gate(); }
 
 private:
     static BusesProperties stereoInOut();
@@ -128,7 +127,7 @@ private:
 
     std::atomic<int> stateVersion { 0 };
 
-    struct SlotHost : truko::SlotStore::Host
+    struct SlotHost : truko::StateNotifications
     {
         explicit SlotHost (VantosTrukoAudioProcessor& p) : processor (p) {}
         void notifyStateChanged (int bits) override { processor.notifyStateChanged (bits); }
@@ -136,7 +135,7 @@ private:
         VantosTrukoAudioProcessor& processor;
     } slotHost { *this };
 
-    truko::SlotStore slots { parameters, applyingState, stateVersion, slotHost };
+    truko::SlotStore slots { parameters, stateVersion, slotHost };
     std::unique_ptr<truko::PresetManager> presetManager;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantosTrukoAudioProcessor)

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <vector>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "state/Parameters.h"
+#include "state/StateChangeGate.h"
+#include "state/StateNotifications.h"
 
 namespace truko
 {
@@ -39,4 +43,87 @@ inline float clampNormalised (float v) noexcept { return std::isfinite (v) ? juc
 
 // The millisecond counter wraps: T1 is later than T2 when (T1 − T2) read as signed is positive.
 inline bool isLater (juce::uint32 t1, juce::uint32 t2) noexcept { return (juce::int32) (t1 - t2) > 0; }
+
+using Baseline = std::array<float, numTrackedParameters>;
+
+// The change tracking of the two A/B slots: each slot's baseline (the tracked values when its
+// preset was loaded, or it was filled or reset) and dirty mask (bit i: tracked parameter i
+// differs from the baseline), and the listener that keeps the active slot's mask current.
+// Changes the system makes itself are not tracked: those during a replacement of the live
+// parameters, during a baseline capture, and those inside a suppression window (they may
+// arrive late from other threads).
+//
+// Threads: the listener runs on whichever thread changes a parameter (the audio thread during
+// automation); what it shares is atomic, and it allocates nothing and takes no lock. The rest
+// runs inside a state change (StateChangeGate).
+class ChangeTracker
+{
+public:
+    using Clock = juce::uint32 (*)();
+
+    // slotAActive: which slot is active, as the slot store keeps it.
+    ChangeTracker (juce::AudioProcessorValueTreeState& parameters, const StateChangeGate& gate,
+                   const std::atomic<bool>& slotAActive, StateNotifications& notifications);
+    ~ChangeTracker();
+
+    bool isSlotDirty (int slot) const noexcept { return dirtyMask[index (slot)].load() != 0; }
+    juce::uint32 getDirtyMask (int slot) const noexcept { return dirtyMask[index (slot)].load(); }
+    bool isBaselineValid (int slot) const noexcept { return baselineValid[index (slot)].load(); }
+    std::vector<float> getBaseline (int slot) const;
+
+    // The baseline from the live values; it does not change the mask.
+    void captureBaseline (int slot);
+    void ensureBaseline (int slot);
+    void recomputeDirtyMask (int slot);
+    // A preset was loaded into the slot: a fresh baseline from the live values, a clean mask.
+    void markLoaded (int slot);
+    // Metadata copied or pasted from elsewhere: the slot counts as modified as a whole (bit 0)
+    // until its exact bits are recomputed when it is active.
+    void setFromElsewhere (int slot, bool dirty, bool valid, const std::vector<float>& values);
+    // A saved state's metadata: the mask as saved; without a baseline the slot's baseline is
+    // invalid and its numbers stay as they were.
+    void restore (int slot, juce::uint32 mask, const std::optional<Baseline>& baseline) noexcept;
+
+    void suppressFor (int milliseconds);
+    void endSuppression() noexcept { trackingSuppressedUntil = 0; }
+
+    bool valuesMatch (const juce::String& id, float a, float b) const noexcept;
+
+    // One parameter change (the listener's work; public for tests).
+    void trackParameterChange (const juce::String& id, float newPlainValue) noexcept;
+
+    // Tests only: the millisecond counter the suppression windows use.
+    void setClockForTests (Clock clock) noexcept { now = clock; }
+
+private:
+    class Listener : public juce::AudioProcessorValueTreeState::Listener
+    {
+    public:
+        explicit Listener (ChangeTracker& t) : tracker (t) {}
+        void parameterChanged (const juce::String& id, float newValue) override { tracker.trackParameterChange (id, newValue); }
+
+    private:
+        ChangeTracker& tracker;
+    };
+
+    static size_t index (int slot) noexcept { return slot < 1 ? 0 : 1; }
+    size_t activeIndex() const noexcept { return slotAActive.load() ? 0 : 1; }
+    float currentNormalised (int parameterIndex) const;
+    void notifyDirty() { notifications.notifyStateChanged ((int) StateChange::dirty); }
+
+    juce::AudioProcessorValueTreeState& parameters;
+    const StateChangeGate& gate;
+    const std::atomic<bool>& slotAActive;
+    StateNotifications& notifications;
+
+    std::array<juce::RangedAudioParameter*, numTrackedParameters> trackedParameters {};
+    std::array<std::array<std::atomic<float>, numTrackedParameters>, 2> baseline {};
+    std::array<std::atomic<juce::uint32>, 2> dirtyMask {};
+    std::array<std::atomic<bool>, 2> baselineValid {};
+    std::atomic<juce::uint32> trackingSuppressedUntil { 0 };
+    std::atomic<int> baselineCaptureDepth { 0 };
+    Clock now = &juce::Time::getMillisecondCounter;
+
+    Listener listener { *this };
+};
 } // namespace truko

@@ -3,7 +3,8 @@
 #include "state/Parameters.h"
 #include "state/ParameterSnapshots.h"
 #include "state/SafeXml.h"
-#include "state/ScopedFlag.h"
+
+#include <optional>
 
 #include <TrukoResources.h>
 
@@ -134,8 +135,8 @@ juce::File PresetManager::presetRootFor (const juce::String& productName)
 void PresetManager::resetFactoryInstallForTests() { factoryInstallStarted = false; }
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& apvts, const juce::String& productName,
-                              std::atomic<bool>* applying, BeforeLoad before, Loaded loaded)
-    : parameters (apvts), applyingState (applying),
+                              StateChangeGate* changeGate, BeforeLoad before, Loaded loaded)
+    : parameters (apvts), gate (changeGate),
       onBeforePresetLoad (std::move (before)), onPresetLoaded (std::move (loaded)),
       presetRoot (presetRootFor (productName)),
       factoryFolder (presetRoot.getChildFile ("Factory")),
@@ -230,6 +231,10 @@ void PresetManager::loadPresetFile (const juce::File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
+    std::optional<StateChangeGate::Change> change;
+    if (gate != nullptr)
+        change.emplace (*gate);
+
     if (onBeforePresetLoad)
         onBeforePresetLoad (60);
 
@@ -245,7 +250,9 @@ void PresetManager::loadPresetFile (const juce::File& file)
     prepareForReplace (tree, parameters.copyState(), parameters); // the file keeps its bypass entry
 
     {
-        const ScopedFlag applying (applyingState);
+        std::optional<StateChangeGate::Replacement> replacing;
+        if (gate != nullptr)
+            replacing.emplace (*gate);
         parameters.replaceState (tree);
     }
 

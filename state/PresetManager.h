@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "state/StateChangeGate.h"
+
 namespace truko
 {
 enum class PresetError
@@ -54,8 +56,11 @@ public:
     using BeforeLoad = std::function<void (int milliseconds)>;
     using Loaded = std::function<void (const juce::String& key)>;
 
+    // A preset load is a state change: it passes through `gate` (see StateChangeGate), the
+    // loaded callback included. Without a gate (tools that load presets into parameters of
+    // their own) it runs as it is.
     PresetManager (juce::AudioProcessorValueTreeState& parameters, const juce::String& productName,
-                   std::atomic<bool>* applyingState, BeforeLoad onBeforePresetLoad, Loaded onPresetLoaded);
+                   StateChangeGate* gate, BeforeLoad onBeforePresetLoad, Loaded onPresetLoaded);
 
     // Key ↔ file. A key that would lead outside the preset folder gives File().
     juce::File keyToFile (const juce::String& key) const;
@@ -94,7 +99,7 @@ private:
     bool isInside (const juce::File& file, const juce::File& folder) const;
 
     juce::AudioProcessorValueTreeState& parameters;
-    std::atomic<bool>* applyingState;
+    StateChangeGate* gate;
     BeforeLoad onBeforePresetLoad;
     Loaded onPresetLoaded;
     juce::File presetRoot, factoryFolder, userFolder;

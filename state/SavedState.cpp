@@ -25,10 +25,11 @@ namespace
         return block;
     }
 
-    void readSlotMeta (SlotStore& slots, int slot, const juce::XmlElement& meta, const juce::String& fallbackKey)
+    // One slot's metadata as saved: key, mask and baseline.
+    void readSlotMeta (SlotStore::SlotRecord& slot, const juce::XmlElement& meta)
     {
-        slots.setSlotPresetPath (slot, meta.getStringAttribute ("presetPath", fallbackKey));
-        slots.setDirtyMaskRaw (slot, (juce::uint32) meta.getIntAttribute ("dirtyMask", 0));
+        slot.presetKey = meta.getStringAttribute ("presetPath", slot.presetKey);
+        slot.dirtyMask = (juce::uint32) meta.getIntAttribute ("dirtyMask", 0);
 
         const auto text = meta.getStringAttribute ("baseline");
         juce::StringArray pieces;
@@ -39,16 +40,11 @@ namespace
         // taking them as a baseline would show an untouched slot as modified.
         const auto markedInvalid = meta.getStringAttribute ("baselineValid", "1").trim() == "0";
         if (pieces.size() != numTrackedParameters || markedInvalid)
-        {
-            slots.setBaselineValidRaw (slot, false);
             return;
-        }
 
-        std::array<float, numTrackedParameters> values {};
         for (int i = 0; i < numTrackedParameters; ++i)
-            values[(size_t) i] = clampNormalised (pieces[i].getFloatValue());
-        slots.setBaselineRaw (slot, values);
-        slots.setBaselineValidRaw (slot, true);
+            slot.baseline[(size_t) i] = clampNormalised (pieces[i].getFloatValue());
+        slot.baselineValid = true;
     }
 }
 
@@ -62,38 +58,35 @@ juce::String baselineText (const std::vector<float>& values)
 
 void write (SlotStore& slots, bool shortcutsEnabled, bool bypassed, juce::MemoryBlock& dest)
 {
+    const auto records = slots.save();
+
     juce::XmlElement root (rootTag);
-    root.setAttribute ("isStateA", slots.isSlotAActive() ? "1" : "0");
+    root.setAttribute ("isStateA", records.activeSlot == 0 ? "1" : "0");
     root.setAttribute ("uiShortcutsEnabled", shortcutsEnabled ? "1" : "0");
     root.setAttribute ("globalBypassOn", bypassed ? "1" : "0");
-
-    juce::String keyA, keyB;
-    slots.getSlotPresetPaths (keyA, keyB);
-    root.setAttribute ("slotPresetA", keyA);
-    root.setAttribute ("slotPresetB", keyB);
+    root.setAttribute ("slotPresetA", records.slots[0].presetKey);
+    root.setAttribute ("slotPresetB", records.slots[1].presetKey);
 
     auto* meta = root.createNewChildElement ("PRESET_META");
     for (int slot = 0; slot < 2; ++slot)
     {
+        const auto& r = records.slots[(size_t) slot];
         auto* s = meta->createNewChildElement (slotTag (slot));
-        s->setAttribute ("presetPath", slots.getSlotPresetPath (slot));
-        s->setAttribute ("dirtyMask", juce::String (slots.getDirtyMask (slot)));
-        s->setAttribute ("baseline", baselineText (slots.getSlotBaseline (slot)));
-        s->setAttribute ("baselineValid", slots.isBaselineValid (slot) ? "1" : "0");
+        s->setAttribute ("presetPath", r.presetKey);
+        s->setAttribute ("dirtyMask", juce::String (r.dirtyMask));
+        s->setAttribute ("baseline", baselineText (std::vector<float> (r.baseline.begin(), r.baseline.end())));
+        s->setAttribute ("baselineValid", r.baselineValid ? "1" : "0");
     }
 
-    // The saved active slot is always what the user hears.
-    slots.refreshActiveSnapshot();
     for (int slot = 0; slot < 2; ++slot)
-        root.createNewChildElement (stateTag (slot))
-            ->addTextElement (slots.getStoredSnapshot (slot).toBase64Encoding());
+        root.createNewChildElement (stateTag (slot))->addTextElement (records.slots[(size_t) slot].snapshot.toBase64Encoding());
 
     root.setAttribute ("pluginVersion", pluginVersion);
     juce::AudioProcessor::copyXmlToBinary (root, dest);
 }
 
 bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool>& shortcutsEnabled,
-           juce::RangedAudioParameter* bypassParameter, SlotStore::Host& host)
+           juce::RangedAudioParameter* bypassParameter, StateNotifications& notifications)
 {
     if (data == nullptr || sizeInBytes < 1 || sizeInBytes > maxBlockBytes)
         return false;
@@ -104,17 +97,12 @@ bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool
         return false;
 
     const auto globalBypass = xml->getIntAttribute ("globalBypassOn", 0);
-    const auto keyA = xml->getStringAttribute ("slotPresetA", defaultPresetKey);
-    const auto keyB = xml->getStringAttribute ("slotPresetB", defaultPresetKey);
-    slots.setSlotPresetPaths (keyA, keyB);
     shortcutsEnabled = xml->getIntAttribute ("uiShortcutsEnabled", 1) != 0;
 
-    for (int slot = 0; slot < 2; ++slot)
-    {
-        slots.setDirtyMaskRaw (slot, 0);
-        slots.setBaselineValidRaw (slot, false);
-    }
-
+    // Everything the store gets back, read before any of it changes.
+    SlotStore::Records records;
+    records.slots[0].presetKey = xml->getStringAttribute ("slotPresetA", defaultPresetKey);
+    records.slots[1].presetKey = xml->getStringAttribute ("slotPresetB", defaultPresetKey);
     if (auto* meta = xml->getChildByName ("PRESET_META"))
     {
         for (int slot = 0; slot < 2; ++slot)
@@ -123,40 +111,18 @@ bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool
             {
                 if (child->getTagName().equalsIgnoreCase (slotTag (slot)))
                 {
-                    readSlotMeta (slots, slot, *child, slots.getSlotPresetPath (slot));
+                    readSlotMeta (records.slots[(size_t) slot], *child);
                     break;
                 }
             }
         }
     }
-
     for (int slot = 0; slot < 2; ++slot)
-        slots.setStoredSnapshot (slot, decodeSlot (xml->getChildByName (stateTag (slot))));
+        records.slots[(size_t) slot].snapshot = decodeSlot (xml->getChildByName (stateTag (slot)));
 
-    // The wanted slot, or the other one when the wanted one cannot be applied.
     const auto wanted = xml->getBoolAttribute ("isStateA", true) ? 0 : 1;
-    int applied = -1;
-    for (auto slot : { wanted, 1 - wanted })
-    {
-        if (slots.applyStateSnapshot (slots.getStoredSnapshot (slot)))
-        {
-            applied = slot;
-            break;
-        }
-    }
-    if (applied < 0)
-    {
-        // Nothing could be applied: the live values stay, and so does the active slot, which
-        // keeps tracking changes against a baseline of those values.
-        slots.ensureSlotBaseline (slots.activeSlot());
-        slots.recomputeDirtyMask (slots.activeSlot());
+    if (! slots.restore (records, wanted))
         return true;
-    }
-
-    slots.setActiveSlotRaw (applied);
-    slots.ensureSlotBaseline (applied);
-    slots.recomputeDirtyMask (applied);
-    slots.clearTrackingSuppression();
 
     if (bypassParameter != nullptr)
     {
@@ -165,8 +131,8 @@ bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool
         bypassParameter->endChangeGesture();
     }
 
-    host.notifyStateChanged ((int) StateChange::dirty);
-    host.requestTimerRefresh();
+    notifications.notifyStateChanged ((int) StateChange::dirty);
+    notifications.requestTimerRefresh();
     return true;
 }
 } // namespace truko::SavedState

@@ -20,7 +20,7 @@ namespace SavedState
 
     // Restores what it can; returns false when the block is ignored as a whole.
     bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool>& shortcutsEnabled,
-               juce::RangedAudioParameter* bypassParameter, SlotStore::Host& host);
+               juce::RangedAudioParameter* bypassParameter, StateNotifications& notifications);
 
     juce::String baselineText (const std::vector<float>& values);
 }

@@ -3,7 +3,6 @@
 #include "state/Parameters.h"
 #include "state/ParameterSnapshots.h"
 #include "state/PresetManager.h"
-#include "state/ScopedFlag.h"
 
 namespace truko
 {
@@ -19,24 +18,10 @@ namespace
     constexpr auto dirtyChanged = StateChange::dirty;
 }
 
-SlotStore::SlotStore (juce::AudioProcessorValueTreeState& apvts, std::atomic<bool>& applying,
-                      std::atomic<int>& version, Host& h)
-    : parameters (apvts), applyingState (applying), stateVersion (version), host (h)
+SlotStore::SlotStore (juce::AudioProcessorValueTreeState& apvts, std::atomic<int>& version, StateNotifications& n)
+    : parameters (apvts), stateVersion (version), notifications (n)
 {
     slotPresetPath.fill (defaultPresetKey);
-
-    const auto& ids = trackedParameterIds();
-    for (size_t i = 0; i < ids.size(); ++i)
-    {
-        trackedParameters[i] = parameters.getParameter (ids[i]);
-        parameters.addParameterListener (ids[i], &listener);
-    }
-}
-
-SlotStore::~SlotStore()
-{
-    for (auto* id : trackedParameterIds())
-        parameters.removeParameterListener (id, &listener);
 }
 
 //==============================================================================
@@ -60,21 +45,18 @@ bool SlotStore::applySnapshotTree (const juce::MemoryBlock& snapshot)
     migrateFilterSentinels (tree);
     stripSnapshotExclusions (tree);
     prepareForReplace (tree, current, parameters);
+    const StateChangeGate::Replacement replacing (changeGate);
     parameters.replaceState (tree);
     return true;
 }
 
 bool SlotStore::applyStateSnapshot (const juce::MemoryBlock& snapshot)
 {
-    const auto applied = [&]
-    {
-        const ScopedFlag applying (applyingState);
-        return applySnapshotTree (snapshot);
-    }();
-    if (! applied)
+    const StateChangeGate::Change change (changeGate);
+    if (! applySnapshotTree (snapshot))
         return false;
 
-    trackingSuppressedUntil = 0;
+    tracker.endSuppression();
     ++stateVersion;
     notify (slotChanged);
     return true;
@@ -83,6 +65,7 @@ bool SlotStore::applyStateSnapshot (const juce::MemoryBlock& snapshot)
 //==============================================================================
 void SlotStore::switchToSlot (int slot)
 {
+    const StateChangeGate::Change change (changeGate);
     const auto target = clampSlot (slot);
     const auto from = activeSlot();
     if (target == from)
@@ -98,28 +81,24 @@ void SlotStore::switchToSlot (int slot)
         incoming = slotState[(size_t) target];
     }
 
-    const auto applied = [&]
-    {
-        const ScopedFlag applying (applyingState);
-        suppressTrackingFor (80);
-        return applySnapshotTree (incoming);
-    }();
-    if (! applied)
+    tracker.suppressFor (80);
+    if (! applySnapshotTree (incoming))
         return;
-    trackingSuppressedUntil = 0;
+    tracker.endSuppression();
 
-    ensureSlotBaseline (target);
-    recomputeDirtyMask (target);
-    trackingSuppressedUntil = 0;
+    tracker.ensureBaseline (target);
+    tracker.recomputeDirtyMask (target);
+    tracker.endSuppression();
 
     isStateA = target == 0;
     ++stateVersion;
     notify (slotChanged | dirtyChanged);
-    host.requestTimerRefresh();
+    notifications.requestTimerRefresh();
 }
 
-bool SlotStore::getSlotState (int slot, juce::MemoryBlock& out) const
+bool SlotStore::getSlotState (int slot, juce::MemoryBlock& out)
 {
+    const StateChangeGate::Change change (changeGate);
     const auto s = clampSlot (slot);
     if (s != activeSlot())
     {
@@ -138,6 +117,7 @@ bool SlotStore::getSlotState (int slot, juce::MemoryBlock& out) const
 
 bool SlotStore::storeSlotState (int slot, const juce::MemoryBlock& snapshot)
 {
+    const StateChangeGate::Change change (changeGate);
     const auto s = clampSlot (slot);
     if (! isValidStateSnapshot (snapshot))
         return false;
@@ -164,29 +144,23 @@ bool SlotStore::storeSlotState (int slot, const juce::MemoryBlock& snapshot)
 
 void SlotStore::setSlotMeta (int slot, const juce::String& key, bool dirty, bool valid, const std::vector<float>& values)
 {
-    const auto s = (size_t) clampSlot (slot);
-    {
-        const juce::SpinLock::ScopedLockType lock (slotMetaLock);
-        slotPresetPath[s] = keyOrDefault (key);
-    }
-    for (size_t i = 0; i < (size_t) numTrackedParameters; ++i)
-        baseline[s][i] = i < values.size() ? clampNormalised (values[i]) : 0.0f;
-
-    baselineValid[s] = valid;
-    // The slot is marked modified as a whole; its exact bits come back when it is active.
-    dirtyMask[s] = (valid && dirty) ? 1u : 0u;
-    if ((int) s == activeSlot())
+    const StateChangeGate::Change change (changeGate);
+    const auto s = clampSlot (slot);
+    setSlotPresetPath (s, key);
+    tracker.setFromElsewhere (s, dirty, valid, values);
+    if (s == activeSlot())
     {
         // The live values are the slot's now: its exact bits against its baseline, or, with
         // none, a baseline of these values.
-        ensureSlotBaseline ((int) s);
-        recomputeDirtyMask ((int) s);
+        tracker.ensureBaseline (s);
+        tracker.recomputeDirtyMask (s);
     }
     notify (dirtyChanged);
 }
 
 bool SlotStore::copySlot (int from, int to)
 {
+    const StateChangeGate::Change change (changeGate);
     const auto f = clampSlot (from), t = clampSlot (to);
     if (f == t)
         return true;
@@ -208,6 +182,7 @@ bool SlotStore::copySlot (int from, int to)
 
 bool SlotStore::resetSlotToDefault (int slot)
 {
+    const StateChangeGate::Change change (changeGate);
     auto tree = parameters.copyState();
     tree.setProperty (filterOffSentinelsProperty, 1, nullptr);
     resetTreeToDefaults (tree, parameters);
@@ -218,8 +193,11 @@ bool SlotStore::resetSlotToDefault (int slot)
         return false;
 
     std::vector<float> defaults;
-    for (auto* p : trackedParameters)
+    for (auto* id : trackedParameterIds())
+    {
+        auto* p = parameters.getParameter (id);
         defaults.push_back (p != nullptr ? clampNormalised (p->getDefaultValue()) : 0.0f);
+    }
 
     if (! storeSlotState (slot, snapshot))
         return false;
@@ -241,137 +219,26 @@ juce::String SlotStore::getSlotPresetPath (int slot) const
     return slotPresetPath[(size_t) clampSlot (slot)];
 }
 
-void SlotStore::setSlotPresetPaths (const juce::String& a, const juce::String& b)
-{
-    const juce::SpinLock::ScopedLockType lock (slotMetaLock);
-    slotPresetPath[0] = keyOrDefault (a);
-    slotPresetPath[1] = keyOrDefault (b);
-}
-
 void SlotStore::setSlotPresetPath (int slot, const juce::String& key)
 {
+    const StateChangeGate::Change change (changeGate);
+    const auto cleaned = keyOrDefault (key);
     const juce::SpinLock::ScopedLockType lock (slotMetaLock);
-    slotPresetPath[(size_t) clampSlot (slot)] = keyOrDefault (key);
+    slotPresetPath[(size_t) clampSlot (slot)] = cleaned;
 }
 
 void SlotStore::markSlotLoaded (int slot, const juce::String& key)
 {
+    const StateChangeGate::Change change (changeGate);
     const auto s = clampSlot (slot);
     setSlotPresetPath (s, key);
-    captureBaseline (s);
-    dirtyMask[(size_t) s] = 0;
-    baselineValid[(size_t) s] = true;
-    trackingSuppressedUntil = 0;
-    notify (dirtyChanged);
-}
-
-//==============================================================================
-float SlotStore::currentNormalised (int index) const
-{
-    auto* p = trackedParameters[(size_t) index];
-    return p != nullptr ? clampNormalised (p->getValue()) : 0.0f;
-}
-
-void SlotStore::captureBaseline (int slot)
-{
-    const auto s = (size_t) clampSlot (slot);
-    ++baselineCaptureDepth;
-    suppressTrackingFor (80);
-    for (int i = 0; i < numTrackedParameters; ++i)
-        baseline[s][(size_t) i] = currentNormalised (i);
-    baselineValid[s] = true;
-    --baselineCaptureDepth;
-    trackingSuppressedUntil = 0;
-}
-
-void SlotStore::ensureSlotBaseline (int slot)
-{
-    if (! isBaselineValid (slot))
-        captureBaseline (slot);
-}
-
-void SlotStore::recomputeDirtyMask (int slot)
-{
-    const auto s = (size_t) clampSlot (slot);
-    if (! baselineValid[s])
-        return;
-
-    juce::uint32 mask = 0;
-    for (int i = 0; i < numTrackedParameters; ++i)
-        if (auto* p = trackedParameters[(size_t) i])
-            if (! truko::valuesMatch (p, trackedComparisons()[(size_t) i], currentNormalised (i), baseline[s][(size_t) i]))
-                mask |= 1u << i;
-
-    if (dirtyMask[s].exchange (mask) != mask)
-        notify (dirtyChanged);
-}
-
-std::vector<float> SlotStore::getSlotBaseline (int slot) const
-{
-    const auto s = (size_t) clampSlot (slot);
-    std::vector<float> values;
-    for (const auto& v : baseline[s])
-        values.push_back (v.load());
-    return values;
-}
-
-void SlotStore::setBaselineRaw (int slot, const std::array<float, numTrackedParameters>& values) noexcept
-{
-    const auto s = (size_t) clampSlot (slot);
-    for (size_t i = 0; i < values.size(); ++i)
-        baseline[s][i] = values[i];
-}
-
-void SlotStore::suppressTrackingFor (int milliseconds)
-{
-    const auto t = now();
-    auto target = milliseconds > 0 ? t + (juce::uint32) milliseconds : t;
-    if (target == 0)
-        target = 1; // 0 means "not suppressed"
-    // A deadline already passed counts as none, however long ago it was.
-    const auto current = trackingSuppressedUntil.load();
-    if (current == 0 || ! isLater (current, t) || isLater (target, current))
-        trackingSuppressedUntil = target;
-}
-
-bool SlotStore::valuesMatch (const juce::String& id, float a, float b) const noexcept
-{
-    return truko::valuesMatch (parameters.getParameter (id), id, a, b);
-}
-
-void SlotStore::trackParameterChange (const juce::String& id, float newPlainValue) noexcept
-{
-    if (applyingState.load() || baselineCaptureDepth.load() > 0)
-        return;
-    const auto suppressedUntil = trackingSuppressedUntil.load();
-    if (suppressedUntil != 0 && isLater (suppressedUntil, now()))
-        return;
-
-    const auto& ids = trackedParameterIds();
-    int bit = -1;
-    for (int i = 0; i < numTrackedParameters && bit < 0; ++i)
-        if (id == ids[(size_t) i])
-            bit = i;
-    if (bit < 0)
-        return;
-
-    const auto s = (size_t) activeSlot();
-    auto* p = trackedParameters[(size_t) bit];
-    if (! baselineValid[s].load() || p == nullptr)
-        return;
-
-    const auto value = clampNormalised (p->convertTo0to1 (newPlainValue));
-    const auto matches = truko::valuesMatch (p, trackedComparisons()[(size_t) bit], value, baseline[s][(size_t) bit].load());
-    const auto flag = 1u << bit;
-    const auto before = matches ? dirtyMask[s].fetch_and (~flag) : dirtyMask[s].fetch_or (flag);
-    const auto after = matches ? (before & ~flag) : (before | flag);
-    if (before != after)
-        notify (dirtyChanged);
+    tracker.markLoaded (s);
 }
 
 //==============================================================================
 void SlotStore::seedInactiveSlot()
 {
+    const StateChangeGate::Change change (changeGate);
     if (slotsSeeded)
         return;
 
@@ -382,64 +249,59 @@ void SlotStore::seedInactiveSlot()
     slotsSeeded = true;
 }
 
-juce::MemoryBlock SlotStore::getStoredSnapshot (int slot) const
+SlotStore::Records SlotStore::save()
 {
+    const StateChangeGate::Change change (changeGate);
+    Records records;
+    records.activeSlot = activeSlot();
+    for (int s = 0; s < 2; ++s)
+    {
+        auto& r = records.slots[(size_t) s];
+        r.presetKey = getSlotPresetPath (s);
+        r.dirtyMask = getDirtyMask (s);
+        r.baselineValid = isBaselineValid (s);
+        const auto values = getSlotBaseline (s);
+        std::copy (values.begin(), values.end(), r.baseline.begin());
+    }
+
+    // The saved active slot is always what the user hears.
     const juce::SpinLock::ScopedLockType lock (slotStateLock);
-    return slotState[(size_t) clampSlot (slot)];
+    captureStateSnapshot (slotState[(size_t) records.activeSlot]);
+    for (size_t s = 0; s < 2; ++s)
+        records.slots[s].snapshot = slotState[s];
+    return records;
 }
 
-void SlotStore::setStoredSnapshot (int slot, const juce::MemoryBlock& snapshot)
+std::optional<int> SlotStore::restore (const Records& records, int wantedSlot)
 {
-    const juce::SpinLock::ScopedLockType lock (slotStateLock);
-    slotState[(size_t) clampSlot (slot)] = snapshot;
-}
+    const StateChangeGate::Change change (changeGate);
+    for (int s = 0; s < 2; ++s)
+    {
+        const auto& r = records.slots[(size_t) s];
+        setSlotPresetPath (s, r.presetKey);
+        tracker.restore (s, r.dirtyMask, r.baselineValid ? std::optional<Baseline> (r.baseline) : std::nullopt);
+        const juce::SpinLock::ScopedLockType lock (slotStateLock);
+        slotState[(size_t) s] = r.snapshot;
+    }
 
-void SlotStore::refreshActiveSnapshot()
-{
-    const juce::SpinLock::ScopedLockType lock (slotStateLock);
-    captureStateSnapshot (slotState[(size_t) activeSlot()]);
-}
+    // The wanted slot, or the other one when the wanted one cannot be applied.
+    const auto wanted = clampSlot (wantedSlot);
+    for (auto slot : { wanted, 1 - wanted })
+    {
+        if (applyStateSnapshot (records.slots[(size_t) slot].snapshot))
+        {
+            isStateA = slot == 0;
+            tracker.ensureBaseline (slot);
+            tracker.recomputeDirtyMask (slot);
+            tracker.endSuppression();
+            return slot;
+        }
+    }
 
-//==============================================================================
-StateClipboard& StateClipboard::instance()
-{
-    static StateClipboard clipboard;
-    return clipboard;
-}
-
-void StateClipboard::store (Content c)
-{
-    const juce::ScopedLock held (lock);
-    content = std::move (c);
-}
-
-StateClipboard::Content StateClipboard::fetch() const
-{
-    const juce::ScopedLock held (lock);
-    return content;
-}
-
-bool copySlotToClipboard (SlotStore& store, int slot)
-{
-    StateClipboard::Content c;
-    if (! store.getSlotState (slot, c.snapshot))
-        return false;
-    c.presetKey = store.getSlotPresetPath (slot);
-    c.dirty = store.isSlotDirty (slot);
-    c.baselineValid = store.isBaselineValid (slot);
-    c.baseline = store.getSlotBaseline (slot);
-    StateClipboard::instance().store (std::move (c));
-    return true;
-}
-
-bool pasteClipboardIntoSlot (SlotStore& store, int slot)
-{
-    const auto c = StateClipboard::instance().fetch();
-    if (! store.isValidStateSnapshot (c.snapshot))
-        return false;
-    if (! store.storeSlotState (slot, c.snapshot))
-        return false;
-    store.setSlotMeta (slot, c.presetKey, c.dirty, c.baselineValid, c.baseline);
-    return true;
+    // Nothing could be applied: the live values stay, and so does the active slot, which
+    // keeps tracking changes against a baseline of those values.
+    tracker.ensureBaseline (activeSlot());
+    tracker.recomputeDirtyMask (activeSlot());
+    return std::nullopt;
 }
 } // namespace truko

@@ -208,14 +208,15 @@ TEST (SignalChain, WhileAStateIsAppliedTheChainRunsOnAndMetersMove)
     // passed dry (a click between two processed blocks).
     const std::initializer_list<std::pair<const char*, float>> settings { { "wetPolarity", 1.0f }, { "outputGain", -12.0f } };
     SettledProcessor s (44100.0, 256, settings), twin (44100.0, 256, settings);
-    s.p.applyingState = true;
 
     auto input = s.sine (2, 256, 0.5f);
     input.setSample (1, 3, std::numeric_limits<float>::quiet_NaN());
     auto output = input, expected = input;
     juce::MidiBuffer midi;
-    s.p.processBlock (output, midi);
-    s.p.applyingState = false;
+    {
+        const truko::StateChangeGate::Replacement replacing (s.p.getStateGate());
+        s.p.processBlock (output, midi);
+    }
     twin.p.processBlock (expected, midi);
 
     for (int ch = 0; ch < 2; ++ch)

@@ -204,7 +204,7 @@ TEST (RealtimeSafety, ChangeTrackingDuringAutomationAllocatesNothing)
                 const juce::String parameterId (id); // made outside the trap, as the host's listener call has it
                 const auto v = round % 2 == 0 ? value : value * 0.5f;
                 audiothreadtrap::begin();
-                slots.trackParameterChange (parameterId, v);
+                slots.tracking().trackParameterChange (parameterId, v);
                 accumulate (total, audiothreadtrap::end());
             }
         becameDirty = slots.isSlotDirty (0);

@@ -1,6 +1,5 @@
 #include "StateTestHelpers.h"
 
-#include "state/ScopedFlag.h"
 
 #include <thread>
 
@@ -52,7 +51,7 @@ TEST (AudioDuringLoads, ABlockDuringAStateChangeKeepsThePreviousTargets)
 
     auto during = makeSine (2, block, rate, 110.0, 0.4f, 40 * block), expected = during;
     {
-        const truko::ScopedFlag applying (live.applyingState);
+        const truko::StateChangeGate::Replacement replacing (live.getStateGate());
         setPlain (live, "trukoDrive", 1.0f);
         setPlain (live, "outputGain", -18.0f);
         setPlain (live, "bypassOn", 1.0f);

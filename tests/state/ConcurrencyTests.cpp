@@ -1,6 +1,7 @@
 #include "StateTestHelpers.h"
 
 #include "state/SlotStore.h"
+#include "state/StateClipboard.h"
 
 using namespace trukotest;
 
@@ -60,4 +61,124 @@ TEST (Concurrency, AutomationWhileSlotsAreSwitchedCopiedResetAndRestored)
     running = false;
     automation.join();
     EXPECT_GT (automationSteps.load(), 0);
+}
+
+namespace
+{
+// The drive a preset key names: every preset and state in the test below is made so that a
+// slot's key says its drive ("User/Drive 3.00" holds drive 3).
+float driveNamedBy (const juce::String& key) { return key.fromLastOccurrenceOf ("Drive ", false, false).getFloatValue(); }
+
+juce::File drivePreset (Processor& p, float drive)
+{
+    return p.getPresetManager().userPresetFile ("Drive " + juce::String (drive, 2));
+}
+
+float driveIn (const juce::MemoryBlock& snapshot)
+{
+    return (float) paramValue (treeOf (snapshot), "trukoDrive");
+}
+} // namespace
+
+// A host restoring saved states on a thread of its own while the message thread loads presets,
+// switches and copies slots, and audio runs. Every change passes through one gate, so the
+// changes never interleave: between two changes each slot's key, snapshot and baseline come
+// from the same change. Under ThreadSanitizer this also shows that nothing is shared without a lock or an
+// atomic.
+TEST (Concurrency, RestoresFromAHostThreadNeverInterleaveWithMessageThreadChanges)
+{
+    Processor p;
+    p.prepareToPlay (48000.0, 256);
+    auto& presets = p.getPresetManager();
+
+    // Presets whose names say their drive.
+    const float drives[] = { 1.0f, 2.0f, 3.0f, 4.0f, 6.0f, 7.0f, 8.0f, 9.0f };
+    for (auto d : drives)
+    {
+        setPlain (p, "trukoDrive", d);
+        ASSERT_TRUE (presets.saveUserPreset ("Drive " + juce::String (d, 2)).ok());
+    }
+
+    // Saved states of another instance, each slot loaded from one of those presets.
+    std::vector<juce::MemoryBlock> states;
+    for (int k = 0; k < 4; ++k)
+    {
+        Processor source;
+        source.prepareToPlay (48000.0, 256);
+        source.getPresetManager().loadPresetFile (drivePreset (source, drives[k]));
+        source.switchToSlotB();
+        source.getPresetManager().loadPresetFile (drivePreset (source, drives[7 - k]));
+        if (k % 2 == 0)
+            source.switchToSlotA();
+        juce::MemoryBlock state;
+        source.getStateInformation (state);
+        states.push_back (state);
+    }
+
+    // Whole: each slot's key names the drive its state holds, the live values are the active
+    // slot's, and nothing counts as modified (every baseline came with its own values). Looked
+    // at between two changes, holding the gate.
+    std::atomic<int> torn { 0 };
+    const auto checkWhole = [&]
+    {
+        const truko::StateChangeGate::Change between (p.getStateGate());
+        for (int slot = 0; slot < 2; ++slot)
+        {
+            juce::MemoryBlock snapshot;
+            const auto key = p.getSlots().getSlotPresetPath (slot);
+            if (! p.getSlots().getSlotState (slot, snapshot) || driveIn (snapshot) != driveNamedBy (key)
+                || p.getSlots().isSlotDirty (slot))
+                ++torn;
+        }
+        if (getPlain (p, "trukoDrive") != driveNamedBy (p.getSlots().getSlotPresetPath (p.isStateA() ? 0 : 1)))
+            ++torn;
+    };
+
+    p.setStateInformation (states[0].getData(), (int) states[0].getSize());
+    checkWhole();
+    ASSERT_EQ (torn.load(), 0);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> restores { 0 }, blocks { 0 };
+    std::thread hostThread ([&] {
+        for (int i = 0; running.load(); ++i)
+        {
+            const auto& state = states[(size_t) i % states.size()];
+            p.setStateInformation (state.getData(), (int) state.getSize());
+            checkWhole();
+            ++restores;
+        }
+    });
+    std::thread audioThread ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        while (running.load())
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            ++blocks;
+        }
+    });
+
+    for (int round = 0; round < 300 || restores.load() < 300; ++round)
+    {
+        switch (round % 5)
+        {
+            case 0: presets.loadPresetFile (drivePreset (p, drives[(size_t) round % 8])); break;
+            case 1: p.isStateA() ? p.switchToSlotB() : p.switchToSlotA(); break;
+            case 2: p.copySlot (p.isStateA() ? 0 : 1, p.isStateA() ? 1 : 0); break;
+            case 3: presets.loadPresetFile (drivePreset (p, drives[(size_t) (round + 3) % 8])); break;
+            case 4: p.copySlot (p.isStateA() ? 1 : 0, p.isStateA() ? 0 : 1); break;
+        }
+        checkWhole();
+        p.dispatchPendingNotifications();
+    }
+
+    running = false;
+    hostThread.join();
+    audioThread.join();
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (torn.load(), 0);
+    checkWhole();
+    EXPECT_EQ (torn.load(), 0);
 }

@@ -206,7 +206,7 @@ TEST_F (PresetLibrary, DamagedFilesChangeNothing)
         EXPECT_FLOAT_EQ (getPlain (*processor, "trukoDrive"), 2.5f) << content;
     }
     pm.loadPresetFile (user.getChildFile ("missing.kel"));
-    EXPECT_FALSE (processor->applyingState.load());
+    EXPECT_FALSE (processor->getStateGate().isReplacing());
 }
 
 TEST_F (PresetLibrary, AByteBlockAttributeWithADamagedCountIsDropped)

@@ -29,6 +29,14 @@ juce::MemoryBlock blockOf (const juce::XmlElement& xml)
 
 void restore (Processor& p, const juce::MemoryBlock& m) { p.setStateInformation (m.getData(), (int) m.getSize()); }
 
+
+// What a slot holds: the inactive slot's stored snapshot, or the live values of the active one.
+juce::MemoryBlock slotContents (Processor& p, int slot)
+{
+    juce::MemoryBlock block;
+    p.getSlots().getSlotState (slot, block);
+    return block;
+}
 } // namespace
 
 TEST (SavedState, WritesTheDocumentAsSpecified)
@@ -102,7 +110,7 @@ TEST (SavedState, AnUnusableWantedSlotFallsBackToTheOther)
     restore (p, blockOf (*xml));
     EXPECT_FALSE (p.isStateA());
     EXPECT_FLOAT_EQ (getPlain (p, "globalMix"), 35.0f);
-    EXPECT_TRUE (p.getSlots().getStoredSnapshot (0).isEmpty());
+    EXPECT_TRUE (slotContents (p, 0).isEmpty());
 }
 
 TEST (SavedState, MetadataEdgeCases)
@@ -154,7 +162,7 @@ TEST (SavedState, MetadataEdgeCases)
     empty->getChildByName ("STATE_B")->addTextElement ("0.");
     Processor q;
     restore (q, blockOf (*empty));
-    EXPECT_TRUE (q.getSlots().getStoredSnapshot (1).isEmpty());
+    EXPECT_TRUE (slotContents (q, 1).isEmpty());
     EXPECT_TRUE (q.isStateA());
 }
 
@@ -382,7 +390,7 @@ TEST (SavedState, ASlotTextIsReadOnlyWhenItsByteCountMatchesItsCharacters)
         Processor p;
         restore (p, blockOf (*xml));
         EXPECT_EQ (p.isStateA(), c.read) << c.text.substring (0, 40);
-        EXPECT_EQ (p.getSlots().getStoredSnapshot (0).isEmpty(), ! c.read) << c.text.substring (0, 40);
+        EXPECT_EQ (slotContents (p, 0).isEmpty(), ! c.read) << c.text.substring (0, 40);
         EXPECT_FLOAT_EQ (getPlain (p, "trukoDrive"), c.read ? 7.25f : 5.0f) << c.text.substring (0, 40);
     }
 

@@ -1,6 +1,7 @@
 #include "StateTestHelpers.h"
 
 #include "state/SlotStore.h"
+#include "state/StateClipboard.h"
 
 using namespace trukotest;
 
@@ -152,27 +153,27 @@ TEST_F (Slots, ClipboardWorksAcrossInstancesAndRefusesWhenEmpty)
 TEST_F (Slots, ChangesRightAfterASwitchOrAPresetLoadAreNotTracked)
 {
     fakeNow = 0xfffffff0u; // about to wrap
-    slots().setClockForTests (&fakeClock);
+    slots().tracking().setClockForTests (&fakeClock);
 
-    slots().suppressTrackingFor (80);
-    slots().trackParameterChange ("trukoDrive", 9.0f);
+    slots().tracking().suppressFor (80);
+    slots().tracking().trackParameterChange ("trukoDrive", 9.0f);
     EXPECT_FALSE (slots().isSlotDirty (0));
 
     fakeNow += 79; // wrapped past zero, still inside the window
-    slots().trackParameterChange ("trukoDrive", 9.0f);
+    slots().tracking().trackParameterChange ("trukoDrive", 9.0f);
     EXPECT_FALSE (slots().isSlotDirty (0));
 
     fakeNow += 2;
-    slots().trackParameterChange ("trukoDrive", 9.0f);
+    slots().tracking().trackParameterChange ("trukoDrive", 9.0f);
     EXPECT_TRUE (slots().isSlotDirty (0));
 
     // Past 2^31 the comparison still holds.
     fakeNow = 0x80000010u;
-    slots().suppressTrackingFor (60);
-    slots().trackParameterChange ("trukoLevel", 3.0f);
+    slots().tracking().suppressFor (60);
+    slots().tracking().trackParameterChange ("trukoLevel", 3.0f);
     EXPECT_EQ (slots().getDirtyMask (0), 1u << 1);
     fakeNow += 61;
-    slots().trackParameterChange ("trukoLevel", 3.0f);
+    slots().tracking().trackParameterChange ("trukoLevel", 3.0f);
     EXPECT_EQ (slots().getDirtyMask (0), (1u << 1) | (1u << 3));
 }
 

@@ -89,7 +89,7 @@ TEST (Snapshots, ApplyKeepsTheBypassAndMissingValuesAndRefusesOtherTypes)
         EXPECT_FALSE (p.isValidStateSnapshot (bad));
     }
     EXPECT_FLOAT_EQ (getPlain (p, "trukoDrive"), 7.5f);
-    EXPECT_FALSE (p.applyingState.load());
+    EXPECT_FALSE (p.getStateGate().isReplacing());
 }
 
 TEST (Snapshots, DuplicateParametersLeaveOnlyTheLastOne)
