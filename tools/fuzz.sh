@@ -4,7 +4,8 @@
 # is merged back into that corpus. Two targets run at a time (one per core).
 # Reports executions, coverage and finds per target; a crash leaves its input in
 # build-fuzz/fuzz/crash-<target>-* and makes the script fail.
-# Usage: tools/fuzz.sh --minutes N [target ...]   (targets: saved_state vst3_state preset_file audio_file)
+# Usage: tools/fuzz.sh --minutes N [target ...]
+#   (targets: saved_state vst3_state lv2_state preset_file audio_file)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
@@ -18,14 +19,14 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ "$minutes" -gt 0 ] || { echo "usage: tools/fuzz.sh --minutes N [target ...]" >&2; exit 2; }
-[ ${#targets[@]} -gt 0 ] || targets=(saved_state vst3_state preset_file audio_file)
+[ ${#targets[@]} -gt 0 ] || targets=(saved_state vst3_state lv2_state preset_file audio_file)
 
 bash "$root/tools/setup.sh" > /dev/null
 build="$root/build-fuzz"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRUKO_BUILD_LV2=OFF \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRUKO_BUILD_LV2=ON \
       -DTRUKO_BUILD_STANDALONE=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DTRUKO_SANITIZER=fuzz -DTRUKO_BUILD_TESTS=OFF > /dev/null
-cmake --build "$build" --target $(printf 'fuzz_%s ' "${targets[@]}") -j"$(nproc)"
+ASAN_OPTIONS="detect_leaks=0" cmake --build "$build" --target $(printf 'fuzz_%s ' "${targets[@]}") -j"$(nproc)"
 
 logs="$build/fuzz/logs"
 mkdir -p "$logs"

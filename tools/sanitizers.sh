@@ -49,9 +49,12 @@ if [ "$fuzz_seconds" -gt 0 ]; then
 else
   fuzz_limit=(-runs="$fuzz_runs" -seed=1); echo "== Fuzzing: $fuzz_runs runs per target, seed 1"
 fi
-cmake -S "$root" -B "$root/build-fuzz" "${common[@]}" -DTRUKO_SANITIZER=fuzz -DTRUKO_BUILD_TESTS=OFF > /dev/null
-cmake --build "$root/build-fuzz" --target fuzz_saved_state fuzz_vst3_state fuzz_preset_file fuzz_audio_file -j"$(nproc)"
-for target in saved_state vst3_state preset_file audio_file; do
+# The fuzz build makes the VST3 module and the LV2 plug-in too: two targets load them as hosts
+# do. (JUCE's LV2 build step runs a helper built with the sanitizers; it leaks by design.)
+cmake -S "$root" -B "$root/build-fuzz" "${common[@]}" -DTRUKO_BUILD_LV2=ON -DTRUKO_SANITIZER=fuzz -DTRUKO_BUILD_TESTS=OFF > /dev/null
+ASAN_OPTIONS="detect_leaks=0" cmake --build "$root/build-fuzz" \
+    --target fuzz_saved_state fuzz_vst3_state fuzz_lv2_state fuzz_preset_file fuzz_audio_file -j"$(nproc)"
+for target in saved_state vst3_state lv2_state preset_file audio_file; do
   scratch="$(mktemp -d)"
   cp -r "$root/tests/fuzz/corpus/$target/." "$scratch/"
   ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp" \

@@ -7,12 +7,10 @@
 // libFuzzer's entry point, defined by each target.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
-// One processor for the whole fuzzing run, in a home folder of its own. It and JUCE stay up
-// until the process ends (libFuzzer exits without unwinding them in order).
-inline VantosTrukoAudioProcessor& fuzzProcessor()
+// A home folder of the fuzzing run's own, so that the presets a plug-in installs never land in
+// the real user's folder; it goes when the process ends.
+inline void useFuzzHome()
 {
-    static auto* juceInit = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (juceInit);
     static const auto home = []
     {
         auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("truko-fuzz-home", "", false);
@@ -26,6 +24,15 @@ inline VantosTrukoAudioProcessor& fuzzProcessor()
         return folder;
     }();
     juce::ignoreUnused (home);
+}
+
+// One processor for the whole fuzzing run, in a home folder of its own. It and JUCE stay up
+// until the process ends (libFuzzer exits without unwinding them in order).
+inline VantosTrukoAudioProcessor& fuzzProcessor()
+{
+    static auto* juceInit = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceInit);
+    useFuzzHome();
     static auto* processor = new VantosTrukoAudioProcessor();
     return *processor;
 }

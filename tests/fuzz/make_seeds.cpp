@@ -1,5 +1,6 @@
 // Writes the starting corpus of the fuzz targets: saved states of a few typical plug-in
-// states, and the factory preset files.
+// states (as the plug-in writes them, and as the text an LV2 host keeps, with the damaged
+// counts a damaged project holds), and the factory preset files.
 //   truko-fuzz-seeds <corpus folder>
 #include "processor/PluginProcessor.h"
 
@@ -19,6 +20,20 @@ void writeState (VantosTrukoAudioProcessor& p, const juce::File& file)
     p.getStateInformation (m);
     file.replaceWithData (m.getData(), m.getSize());
 }
+
+// The state's text as the LV2 plug-in stores it, and the same text with its count damaged.
+void writeLv2Texts (VantosTrukoAudioProcessor& p, const juce::File& folder, const juce::String& name)
+{
+    juce::MemoryBlock m;
+    p.getStateInformation (m);
+    const auto text = m.toBase64Encoding();
+    const auto body = text.fromFirstOccurrenceOf (".", false, false);
+    folder.getChildFile (name + ".txt").replaceWithText (text);
+    folder.getChildFile (name + "-negative-count.txt").replaceWithText ("-24." + body);
+    folder.getChildFile (name + "-20-digit-count.txt").replaceWithText ("18446744073709551592." + body);
+    folder.getChildFile (name + "-int-max-count.txt").replaceWithText ("2147483647." + body);
+    folder.getChildFile (name + "-count-off-by-one.txt").replaceWithText (juce::String (m.getSize() + 1) + "." + body);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -31,11 +46,14 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceInit;
     const juce::File corpus (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     const auto states = corpus.getChildFile ("saved_state"), presets = corpus.getChildFile ("preset_file");
+    const auto lv2States = corpus.getChildFile ("lv2_state");
     states.createDirectory();
     presets.createDirectory();
+    lv2States.createDirectory();
 
     VantosTrukoAudioProcessor p;
     writeState (p, states.getChildFile ("default.bin"));
+    writeLv2Texts (p, lv2States, "default");
 
     p.prepareToPlay (48000.0, 512);
     setPlain (p, "trukoDrive", 8.0f);
@@ -44,6 +62,7 @@ int main (int argc, char** argv)
     setPlain (p, "bypassOn", 1.0f);
     p.uiShortcutsEnabled = false;
     writeState (p, states.getChildFile ("both-slots.bin"));
+    writeLv2Texts (p, lv2States, "both-slots");
 
     for (const auto& preset : truko::embeddedFactoryPresets())
         presets.getChildFile (preset.fileName.replaceCharacter (' ', '-')).replaceWithData (preset.data, (size_t) preset.size);
