@@ -6,6 +6,7 @@
 
 // libFuzzer's entry point, defined by each target.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 
 // A home folder of the fuzzing run's own, so that the presets a plug-in installs never land in
 // the real user's folder; it goes when the process ends.
