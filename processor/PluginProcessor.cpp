@@ -2,8 +2,15 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/HostBoundary.h"
+#include "processor/InstanceGate.h"
 #include "engine/Metering.h"
 #include "state/SavedState.h"
+
+truko::StateChangeGate*& truko::gateOfInstanceMadeOnThisThread() noexcept
+{
+    thread_local StateChangeGate* gate = nullptr;
+    return gate;
+}
 
 namespace
 {
@@ -51,6 +58,8 @@ VantosTrukoAudioProcessor::VantosTrukoAudioProcessor()
     lastMeterDecayTime = nowSeconds();
     lastProcessTime = lastMeterDecayTime;
     requestTimerRefresh();
+
+    truko::gateOfInstanceMadeOnThisThread() = &slots.gate();
 }
 
 VantosTrukoAudioProcessor::~VantosTrukoAudioProcessor()
@@ -328,7 +337,12 @@ juce::AudioProcessorEditor* VantosTrukoAudioProcessor::createEditor()
 void VantosTrukoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // A state that cannot be written is saved as nothing, never as an exception in the host.
-    if (! truko::runWithoutThrowing ([&] { writeState (destData); }))
+    // Saving is a state change too: the bypass, the shortcut switch and the slots come from
+    // one moment.
+    if (! truko::runWithoutThrowing ([&] {
+            const truko::StateChangeGate::Change change (slots.gate());
+            writeState (destData);
+        }))
         destData.reset();
 }
 

@@ -121,14 +121,18 @@ bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool
         records.slots[(size_t) slot].snapshot = decodeSlot (xml->getChildByName (stateTag (slot)));
 
     const auto wanted = xml->getBoolAttribute ("isStateA", true) ? 0 : 1;
-    if (! slots.restore (records, wanted))
-        return true;
-
-    if (bypassParameter != nullptr)
     {
-        bypassParameter->beginChangeGesture();
-        bypassParameter->setValueNotifyingHost (globalBypass != 0 ? 1.0f : 0.0f);
-        bypassParameter->endChangeGesture();
+        // The restored values and the saved bypass reach the audio as one change.
+        const StateChangeGate::Replacement replacing (slots.gate());
+        if (! slots.restore (records, wanted))
+            return true;
+
+        if (bypassParameter != nullptr)
+        {
+            bypassParameter->beginChangeGesture();
+            bypassParameter->setValueNotifyingHost (globalBypass != 0 ? 1.0f : 0.0f);
+            bypassParameter->endChangeGesture();
+        }
     }
 
     notifications.notifyStateChanged ((int) StateChange::dirty);

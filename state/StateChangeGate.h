@@ -13,7 +13,12 @@ namespace truko
 // are a host restoring a saved state, on whatever thread the host calls from, and on the
 // message thread a preset load, an A/B switch, a copy, a paste, a reset and saving the state
 // (which refreshes the active slot). The gate is re-entrant: a change may be made of smaller
-// ones.
+// ones. The VST3 entry point takes it before JUCE's wrapper starts a restore.
+//
+// Lock order: the gate comes before the parameter tree's own lock. A change on the message
+// thread tells the host of every parameter it moves from inside the change (JUCE's wrapper
+// calls the host there), so a host must not restore a state on another thread while holding a
+// lock that its own parameter callbacks wait for.
 //
 // The audio thread never takes it and never waits. While the live parameters are being
 // replaced the gate's sequence number is odd; a block that read the parameters while the

@@ -38,7 +38,10 @@ run_target() {
       -dict="$root/tests/fuzz/truko.dict" -print_final_stats=1 \
       -artifact_prefix="$build/fuzz/crash-$target-" "$scratch" "$root/tests/fuzz/corpus/$target" \
       > "$logs/$target.log" 2>&1 || status=$?
-  "$build/fuzz/fuzz_$target" -merge=1 "$root/tests/fuzz/corpus/$target" "$scratch" > "$logs/$target-merge.log" 2>&1 || true
+  # (No leak check at exit: with a plug-in module loaded it brings the merge down, and a
+  # merge that fails is retried without end.)
+  ASAN_OPTIONS="detect_leaks=0" \
+    "$build/fuzz/fuzz_$target" -merge=1 "$root/tests/fuzz/corpus/$target" "$scratch" > "$logs/$target-merge.log" 2>&1 || true
   rm -rf "$scratch"
   return $status
 }

@@ -62,7 +62,8 @@ for target in saved_state vst3_state lv2_state preset_file audio_file; do
       -dict="$root/tests/fuzz/truko.dict" \
       -artifact_prefix="$root/build-fuzz/fuzz/crash-$target-" "$scratch" 2>&1 | tail -n 3
   if [ "$keep_corpus" = 1 ]; then
-    "$root/build-fuzz/fuzz/fuzz_$target" -merge=1 "$root/tests/fuzz/corpus/$target" "$scratch" > /dev/null 2>&1
+    ASAN_OPTIONS="detect_leaks=0" \
+      "$root/build-fuzz/fuzz/fuzz_$target" -merge=1 "$root/tests/fuzz/corpus/$target" "$scratch" > /dev/null 2>&1
   fi
   rm -rf "$scratch"
 done

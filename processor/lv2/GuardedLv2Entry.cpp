@@ -250,9 +250,10 @@ int resizeUi (LV2UI_Feature_Handle ui, int width, int height)
     });
 }
 
+// A UI whose idle call throws is answered as closed, so the host can take it down.
 int idleUi (LV2UI_Handle ui)
 {
-    return guarded (0, [&]
+    return guarded (1, [&]
     {
         const auto* juceIdle = juceUiExtension<LV2UI_Idle_Interface> (LV2_UI__idleInterface);
         return juceIdle != nullptr ? juceIdle->idle (ui) : 0;

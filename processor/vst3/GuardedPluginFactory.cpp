@@ -11,6 +11,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "processor/InstanceGate.h"
 #include "processor/vst3/GuardSupport.h"
 #include "processor/vst3/GuardedView.h"
 #include "processor/vst3/WrapperStateTrailer.h"
@@ -27,6 +28,9 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wunused
 #include <pluginterfaces/vst/ivstunits.h>
 #include <pluginterfaces/base/iupdatehandler.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <optional>
+#include <utility>
 
 
 // JUCE's own entry point, renamed by the build so that this one is the module's.
@@ -191,10 +195,12 @@ class GuardedComponent final : public Vst::IComponent,
                                private RefCounted<GuardedComponent>
 {
 public:
-    // Takes over the reference to the component it is given.
-    explicit GuardedComponent (Vst::IComponent* c)
+    // Takes over the reference to the component it is given; stateGate is its plug-in's (none
+    // when it is not known).
+    GuardedComponent (Vst::IComponent* c, truko::StateChangeGate* stateGate)
         : ForwardedUnitInfo (c),
           ForwardedConnectionPoint (c),
+          gate (stateGate),
           component (c),
           processor (interfaceOf<Vst::IAudioProcessor> (c)),
           contextRequirements (interfaceOf<Vst::IProcessContextRequirements> (c))
@@ -253,11 +259,15 @@ public:
     }
     tresult PLUGIN_API setActive (TBool state) override { return guarded (kInternalError, [&] { return component->setActive (state); }); }
 
-    // The host's bytes are checked before JUCE's wrapper reads them.
+    // The host's bytes are checked before JUCE's wrapper reads them. The whole restore is one
+    // state change, from the moment JUCE's wrapper starts on it.
     tresult PLUGIN_API setState (IBStream* state) override
     {
         return guarded (kResultFalse, [&]() -> tresult
         {
+            std::optional<truko::StateChangeGate::Change> change;
+            if (gate != nullptr)
+                change.emplace (*gate);
             auto bytes = readWholeStream (state);
             if (! bytes)
                 return kResultFalse;
@@ -291,6 +301,7 @@ public:
 
 private:
     friend class RefCounted<GuardedComponent>;
+    truko::StateChangeGate* gate;
     Vst::IComponent* component;
     Vst::IAudioProcessor* processor;
     Vst::IProcessContextRequirements* contextRequirements;
@@ -484,14 +495,17 @@ public:
         return guarded (kInternalError, [&]() -> tresult
         {
             FUnknown* created = nullptr;
+            auto& madeGate = truko::gateOfInstanceMadeOnThisThread();
+            madeGate = nullptr;
             const auto result = factory->createInstance (cid, FUnknown::iid, reinterpret_cast<void**> (&created));
+            auto* gate = std::exchange (madeGate, nullptr);
             if (result != kResultOk || created == nullptr)
                 return result != kResultOk ? result : kNoInterface;
 
             // Behind a guard of its own: the audio component or the edit controller.
             FUnknown* handedOut = created;
             if (auto* component = interfaceOf<Vst::IComponent> (created))
-                handedOut = guard<GuardedComponent> (component);
+                handedOut = guard<GuardedComponent> (component, gate);
             else if (auto* controller = interfaceOf<Vst::IEditController> (created))
                 handedOut = guard<GuardedController> (controller);
             // A guard holds its own reference to what it guards; anything else goes out as it is.
@@ -508,12 +522,12 @@ public:
 
 private:
     // A new guard around an object, given one reference of its own; nothing when that fails.
-    template <typename Guard, typename Interface>
-    static FUnknown* guard (Interface* inner)
+    template <typename Guard, typename Interface, typename... Extra>
+    static FUnknown* guard (Interface* inner, Extra... extra)
     {
         try
         {
-            return static_cast<Interface*> (new Guard (inner));
+            return static_cast<Interface*> (new Guard (inner, extra...));
         }
         catch (...)
         {

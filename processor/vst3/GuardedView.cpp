@@ -12,13 +12,14 @@ namespace
 {
 // The host's frame as JUCE's view sees it. JUCE asks the frame to resize "this", meaning its
 // own view; the host only knows the guard, so the request names the guard instead. Any other
-// interface the host's frame offers (the run loop on Linux) is the host's own object.
+// interface the host's frame offers (the run loop on Linux) is the host's own object, so a
+// query from there does not lead back here; JUCE asks nothing of the kind.
 class FrameForView final : public IPlugFrame, private RefCounted<FrameForView>
 {
 public:
-    // Holds a reference to the host's frame; the view it speaks for owns this frame.
-    FrameForView (IPlugFrame* host, IPlugView* view) : hostFrame (host), guardedView (view) { hostFrame->addRef(); }
-    ~FrameForView() { hostFrame->release(); }
+    // Keeps the host's frame without a reference, as views do (a host's frame may own its
+    // view); the view it speaks for owns this frame.
+    FrameForView (IPlugFrame* host, IPlugView* view) : hostFrame (host), guardedView (view) {}
 
     tresult PLUGIN_API queryInterface (const TUID wantedIid, void** obj) override
     {

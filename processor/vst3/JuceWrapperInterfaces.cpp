@@ -10,7 +10,11 @@ namespace truko::vst3
 {
 // JUCE 7.0.5's wrapper declares these for its own classes (juce_VST3_Wrapper.cpp): the
 // processor it shares between component and controller, the controller, and the component,
-// each from the plug-in's manufacturer and plug-in codes.
+// each from the plug-in's manufacturer and plug-in codes. (The SDK's object base is the fourth:
+// a query for it is answered with JUCE's own object, which only code in this module can ask.)
+#if JUCE_VST3_CAN_REPLACE_VST2
+ #error "JUCE derives its component and controller ids from the VST2 id in this setting: list those here"
+#endif
 namespace
 {
     const TUID juceAudioProcessorIid = INLINE_UID (0x0101ABAB, 0xABCDEF01, JucePlugin_ManufacturerCode, JucePlugin_PluginCode);

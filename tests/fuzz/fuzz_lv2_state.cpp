@@ -48,7 +48,9 @@ struct LoadedPlugin
     const LV2_Feature* features[4] { &mapFeature, &boundedFeature, &optionsFeature, nullptr };
 
     LV2_URID stateKey = mapUri (nullptr, JucePlugin_LV2URI ":StateString");
+    LV2_URID programKey = mapUri (nullptr, JucePlugin_LV2URI ":Program");
     LV2_URID stringType = mapUri (nullptr, LV2_ATOM__String);
+    LV2_URID intType = mapUri (nullptr, LV2_ATOM__Int);
 
     LoadedPlugin()
     {
@@ -117,7 +119,20 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& plugin = loaded();
-    const Stored hostBytes { plugin.stateKey, plugin.stringType, data, size };
+
+    // A first byte of 1 or 2 hands the rest over as what hosts also keep: a program number
+    // (an int under the program key, which JUCE's wrapper looks for first), or the state under
+    // a type other than text.
+    auto key = plugin.stateKey;
+    auto type = plugin.stringType;
+    if (size > 0 && (data[0] == 1 || data[0] == 2))
+    {
+        key = data[0] == 1 ? plugin.programKey : plugin.stateKey;
+        type = plugin.intType;
+        ++data;
+        --size;
+    }
+    const Stored hostBytes { key, type, data, size };
     plugin.state->restore (plugin.handle, &retrieve, const_cast<Stored*> (&hostBytes), 0, plugin.features);
 
     std::string saved;

@@ -182,3 +182,45 @@ TEST (Concurrency, RestoresFromAHostThreadNeverInterleaveWithMessageThreadChange
     checkWhole();
     EXPECT_EQ (torn.load(), 0);
 }
+
+// The audio thread's read of the parameters: whole only when no replacement of the live values
+// began or ran while it read, and never waiting for one.
+TEST (StateChangeGate, AReadIsWholeOnlyWhenNoReplacementTouchedIt)
+{
+    truko::StateChangeGate gate;
+    EXPECT_TRUE (gate.readWhole ([] {}));
+
+    // A whole replacement, begun and ended on another thread while the values were read.
+    EXPECT_FALSE (gate.readWhole ([&] {
+        std::thread other ([&] { const truko::StateChangeGate::Replacement replacing (gate); });
+        other.join();
+    }));
+    EXPECT_TRUE (gate.readWhole ([] {}));
+
+    // A replacement under way on another thread: the read is refused at once, not waited for.
+    std::atomic<bool> holding { false }, release { false };
+    std::thread other ([&] {
+        const truko::StateChangeGate::Replacement replacing (gate);
+        holding = true;
+        while (! release.load())
+            std::this_thread::yield();
+    });
+    while (! holding.load())
+        std::this_thread::yield();
+    EXPECT_TRUE (gate.isReplacing());
+    EXPECT_FALSE (gate.readWhole ([] {}));
+    release = true;
+    other.join();
+    EXPECT_FALSE (gate.isReplacing());
+    EXPECT_TRUE (gate.readWhole ([] {}));
+
+    // Replacements inside one another end the odd phase once, with the outermost.
+    {
+        const truko::StateChangeGate::Replacement outer (gate);
+        {
+            const truko::StateChangeGate::Replacement inner (gate);
+        }
+        EXPECT_TRUE (gate.isReplacing());
+    }
+    EXPECT_FALSE (gate.isReplacing());
+}
