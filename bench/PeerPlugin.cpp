@@ -132,3 +132,18 @@ double PeerPlugin::measure (int blockSize, double seconds)
     const auto ns = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (total).count();
     return ns / ((double) blocks * blockSize);
 }
+
+std::vector<float> PeerPlugin::process (const std::vector<float>& input)
+{
+    std::vector<float> output (input.size());
+    auto& in = state->in[0];
+    auto& out = state->out[0];
+    for (size_t start = 0; start < input.size(); start += (size_t) state->maxBlock)
+    {
+        const auto n = std::min ((size_t) state->maxBlock, input.size() - start);
+        std::copy (input.begin() + (long) start, input.begin() + (long) (start + n), in.begin());
+        lilv_instance_run (state->instances[0], (uint32_t) n);
+        std::copy (out.begin(), out.begin() + (long) n, output.begin() + (long) start);
+    }
+    return output;
+}

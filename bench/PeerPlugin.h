@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The overdrive a producer would otherwise pick, loaded as an LV2 host loads it (through
 // lilv), so the benchmark can time it beside TRUKO in the same run. The peer is a mono
@@ -20,6 +21,9 @@ public:
     // Nanoseconds per stereo frame: noise at -6 dBFS through both instances in blocks of the
     // given size, for the given seconds of audio.
     double measure (int blockSize, double seconds);
+
+    // One channel's samples through the first instance, in blocks of at most the prepared size.
+    std::vector<float> process (const std::vector<float>& input);
 
 private:
     struct State;

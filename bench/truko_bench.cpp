@@ -13,10 +13,15 @@
 //   build/truko-bench --peer          side by side with the peer overdrive (LV2, two mono
 //                                     instances) and TRUKO as its built VST3 module, with
 //                                     the ratios to the peer
+//   build/truko-bench --aliasing      what the pedal folds back, for every oversampling choice
+//                                     and the peer (see Aliasing.h)
+//   build/truko-bench --oversampling-cost
+//                                     what each oversampling choice costs beside "Off"
 //   xvfb-run build/truko-bench --editor-idle 10
 //                                     what an open, untouched editor costs on the message
 //                                     thread, with audio playing and with silence
 
+#include "Aliasing.h"
 #include "editor/PluginEditor.h"
 #include "engine/FastMath.h"
 #include "processor/PluginProcessor.h"
@@ -317,6 +322,10 @@ int main (int argc, char** argv)
                                                                            : truko::bestInstructionPath());
         else if (arg == "--peer")
             peer = true;
+        else if (arg == "--aliasing")
+            return measureAliasing (runs, seconds);
+        else if (arg == "--oversampling-cost")
+            return measureOversamplingCost (runs, seconds);
         else if (arg == "--editor-idle")
             return measureIdleEditor (i + 1 < argc ? juce::jmax (1.0, juce::String (argv[i + 1]).getDoubleValue()) : 10.0);
     }

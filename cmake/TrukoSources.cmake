@@ -2,6 +2,8 @@
 set(TRUKO_ENGINE_SOURCES
     engine/FastMath.cpp
     engine/Metering.cpp
+    engine/Oversampler.cpp
+    engine/PedalKernel.cpp
     engine/PedalModel.cpp
     engine/FilterSection.cpp
     engine/OutputLimiter.cpp
@@ -13,6 +15,7 @@ set(TRUKO_ENGINE_SOURCES
 set(TRUKO_PRODUCT_SOURCES
     ${TRUKO_ENGINE_SOURCES}
     processor/PluginProcessor.cpp
+    processor/OversamplingSettings.cpp
     processor/vst3/WrapperStateTrailer.cpp
     editor/PluginEditor.cpp
     presetui/Fonts.cpp
@@ -22,6 +25,7 @@ set(TRUKO_PRODUCT_SOURCES
     editor/Meters.cpp
     editor/MessageThreadHold.cpp
     editor/MsDelayForPhaseControl.cpp
+    editor/OversamplingButtons.cpp
     editor/InfoKeyListener.cpp
     presetui/BarButton.cpp
     presetui/PanelPainter.cpp

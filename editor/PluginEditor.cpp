@@ -37,7 +37,8 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
       filterPlacementButton ("FILTERS: POST", montserratMedium (15.0f)),
       manualButton ("MANUAL", montserratMedium (15.0f)),
       websiteButton ("WEBSITE", montserratMedium (15.0f)),
-      shortcutsButton ("SHORTCUTS", montserratMedium (15.0f))
+      shortcutsButton ("SHORTCUTS", montserratMedium (15.0f)),
+      oversamplingButtons (p.parameters.getParameter (ParamIDs::oversampling), p.parameters.getParameter (ParamIDs::renderOversampling))
 {
     // Construction registers listeners with the processor as it goes: should a step fail (out
     // of memory), what was done so far is undone before the failure leaves, so nothing is left
@@ -157,6 +158,7 @@ void VantosTrukoAudioProcessorEditor::build()
     }
     shortcutsButton.getProperties().set ("role", "shortcut");
     updateShortcutsButton();
+    infoPanel.addAndMakeVisible (oversamplingButtons);
 
     // 12. Advanced panel.
     for (auto* b : { &channelModeButton, &limiterModeButton, &phaseButton, &filterPlacementButton })
@@ -469,6 +471,7 @@ void VantosTrukoAudioProcessorEditor::resized()
     manualButton.setBounds (56, 152, 128, 32);
     websiteButton.setBounds (56, 192, 128, 32);
     shortcutsButton.setBounds (56, 232, 128, 32);
+    oversamplingButtons.setBounds (56, 72, 128, 72);
     advancedPanel.setBounds (256, 72, 240, 344);
     channelModeButton.setBounds (56, 24, 128, 32);
     limiterModeButton.setBounds (56, 64, 128, 32);

@@ -8,6 +8,7 @@
 #include "editor/MessageThreadHold.h"
 #include "editor/Meters.h"
 #include "editor/MsDelayForPhaseControl.h"
+#include "editor/OversamplingButtons.h"
 #include "presetui/BarButton.h"
 #include "presetui/DialogLayer.h"
 #include "presetui/LookAndFeels.h"
@@ -213,6 +214,7 @@ private:
     truko::KelVOXPanelToggleHitboxButton infoToggle;
     truko::InfoPanel advancedPanel;
     truko::BarButton manualButton, websiteButton, shortcutsButton;
+    truko::OversamplingButtons oversamplingButtons;
     truko::InteractiveSlider hpfKnob, mixKnob, lpfKnob;
     juce::Label knobLabels[6];   // name, value for hpf, mix, lpf
     std::unique_ptr<truko::SmallKnobLabelController> labelControllers[3];

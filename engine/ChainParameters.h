@@ -37,7 +37,8 @@ struct ChainParameters
 enum class RawParam
 {
     inputGain, trukoDrive, trukoSwitch, trukoLevel, outputGain, bypassOn, limiterButton,
-    channelMode, filterButton, hpfHz, lpfHz, wetPolarity, msDelayForPhase, globalMix, count
+    channelMode, filterButton, hpfHz, lpfHz, wetPolarity, msDelayForPhase, globalMix,
+    oversampling, renderOversampling, count
 };
 
 using RawParameterValues = std::array<std::atomic<float>*, (size_t) RawParam::count>;

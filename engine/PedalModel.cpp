@@ -114,7 +114,18 @@ void PedalModel::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto* pair : { &rumbleCut, &lowBump, &lowShelf, &midPeak, &presencePeak, &airPeak })
         pair->clear();
     slewState.fill (0.0f);
+    setOversampling (oversampling.factor, oversampling.quality);
     prepared = true;
+}
+
+void PedalModel::setOversampling (int factor, ResamplingQuality quality) noexcept
+{
+    oversampling = { factor, quality };
+    for (auto* resampler : { &trukoResampler, &trukoneResampler })
+        resampler->prepare (sampleRate, factor, quality);
+    oversampling.factor = trukoResampler.factor();
+    clearVoicing (truko);
+    clearVoicing (trukone);
 }
 
 void PedalModel::reset()
@@ -126,9 +137,8 @@ void PedalModel::reset()
     crossfading = false;
     fadeRamp.setCurrentAndTargetValue (1.0f);
 
-    for (auto* pair : { &rumbleCut, &lowBump, &lowShelf, &midPeak, &presencePeak, &airPeak })
-        pair->clear();
-    slewState.fill (0.0f);
+    clearVoicing (truko);
+    clearVoicing (trukone);
 
     const auto drive = std::isfinite (targetDrive) ? juce::jlimit (0.0f, 10.0f, targetDrive) : 0.0f;
     driveRamp.setCurrentAndTargetValue (drive);
@@ -142,11 +152,17 @@ void PedalModel::clearVoicing (Voicing voicing)
         for (auto* pair : { &airPeak, &lowShelf, &midPeak, &presencePeak })
             pair->clear();
         slewState.fill (0.0f);
+        trukoneResampler.reset();
+        trukoneKernel.reset();
+        for (auto& delay : cleanDelay)
+            delay.samples.fill (0.0f);
     }
     else
     {
         rumbleCut.clear();
         lowBump.clear();
+        trukoResampler.reset();
+        trukoKernel.reset();
     }
 }
 
@@ -179,6 +195,26 @@ void PedalModel::runTruko (const ChunkInput& in, float* out) noexcept
 {
     auto rumble = rumbleCut.load();
     auto bump = lowBump.load();
+
+    if (oversampling.factor > 1)
+    {
+        // The filters here; the shaper at the higher rate.
+        for (int i = 0; i < in.numSamples; ++i)
+        {
+            const auto x = lanes::loadPair (in.left + i, in.right + i);
+            if constexpr (hook == Hook::stepOnInput)
+                in.alongside->highPass (x);
+            lanes::storeFrame (out + 2 * i, bump.process (rumble.process (x)));
+        }
+        rumbleCut.store (rumble, in.numChannels);
+        lowBump.store (bump, in.numChannels);
+
+        runTrukoKernelOversampled (out, in.numChannels, in.numSamples, varying);
+        for (int i = 0; i < 2 * in.numSamples; ++i)
+            out[i] *= trukoTrim;
+        return;
+    }
+
     const auto* gain = controls.o.data();
     const auto lowest = Lanes::expand (-1.0f), highest = Lanes::expand (1.0f);
 
@@ -210,25 +246,44 @@ void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
     const auto* step = controls.slewStep.data();
     const auto* v = controls.v.data();
 
-    for (int i = 0; i < in.numSamples; ++i)
+    if (oversampling.factor > 1)
     {
-        const auto k = varying ? i : 0;
-        const auto x = lanes::loadPair (in.left + i, in.right + i);
-        if constexpr (hook == Hook::stepOnInput)
-            in.alongside->highPass (x);
-        const auto m = presence.process (mid.process (shelf.process (x)));
-        lanes::storeFrame (clean + 2 * i, m);
-        slew = slewLimit (slew, m, Lanes::expand (step[k]));
-        lanes::storeFrame (out + 2 * i, trukoneArgument (v[k], slew));
+        // The filters here; the slew limiter and the saturator at the higher rate.
+        for (int i = 0; i < in.numSamples; ++i)
+        {
+            const auto x = lanes::loadPair (in.left + i, in.right + i);
+            if constexpr (hook == Hook::stepOnInput)
+                in.alongside->highPass (x);
+            lanes::storeFrame (clean + 2 * i, presence.process (mid.process (shelf.process (x))));
+        }
+        lowShelf.store (shelf, in.numChannels);
+        midPeak.store (mid, in.numChannels);
+        presencePeak.store (presence, in.numChannels);
+
+        runTrukoneKernelOversampled (clean, out, in.numChannels, in.numSamples, varying);
     }
+    else
+    {
+        for (int i = 0; i < in.numSamples; ++i)
+        {
+            const auto k = varying ? i : 0;
+            const auto x = lanes::loadPair (in.left + i, in.right + i);
+            if constexpr (hook == Hook::stepOnInput)
+                in.alongside->highPass (x);
+            const auto m = presence.process (mid.process (shelf.process (x)));
+            lanes::storeFrame (clean + 2 * i, m);
+            slew = slewLimit (slew, m, Lanes::expand (step[k]));
+            lanes::storeFrame (out + 2 * i, trukoneArgument (v[k], slew));
+        }
 
-    lowShelf.store (shelf, in.numChannels);
-    midPeak.store (mid, in.numChannels);
-    presencePeak.store (presence, in.numChannels);
-    for (int ch = 0; ch < in.numChannels; ++ch)
-        slewState[(size_t) ch] = slew.get ((size_t) ch);
+        lowShelf.store (shelf, in.numChannels);
+        midPeak.store (mid, in.numChannels);
+        presencePeak.store (presence, in.numChannels);
+        for (int ch = 0; ch < in.numChannels; ++ch)
+            slewState[(size_t) ch] = slew.get ((size_t) ch);
 
-    fastTanhInPlace (out, 2 * in.numSamples);
+        fastTanhInPlace (out, 2 * in.numSamples);
+    }
 
     // The clean part of the blend is the signal before slew limiting.
     auto air = airPeak.load();
@@ -308,6 +363,57 @@ void PedalModel::processChunk (float* const* channels, int numChannels, int n, T
     if (outputFilters != nullptr)
         filterFrames (*outputFilters, n);
     deinterleave (frames.data(), channels[0], right, n);
+}
+
+void PedalModel::runTrukoKernelOversampled (float* samples, int numChannels, int n, bool varying) noexcept
+{
+    const auto factor = oversampling.factor;
+    auto* channel = channelSamples.data();
+    auto* high = highRate.data();
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        for (int i = 0; i < n; ++i)
+            channel[i] = samples[2 * i + ch];
+        trukoResampler.up (ch, channel, high, n);
+        trukoKernel.process (ch, high, n * factor, controls.o.data(), varying ? factor : n * factor);
+        trukoResampler.down (ch, high, channel, n);
+        for (int i = 0; i < n; ++i)
+            samples[2 * i + ch] = channel[i];
+    }
+}
+
+void PedalModel::runTrukoneKernelOversampled (float* clean, float* out, int numChannels, int n, bool varying) noexcept
+{
+    const auto factor = oversampling.factor;
+    const auto delay = trukoneResampler.latency();
+    const auto numValues = varying ? n : 1;
+    for (int k = 0; k < numValues; ++k)
+        slewSteps[(size_t) k] = controls.slewStep[(size_t) k] / (float) factor;
+
+    auto* channel = channelSamples.data();
+    auto* high = highRate.data();
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        for (int i = 0; i < n; ++i)
+            channel[i] = clean[2 * i + ch];
+
+        trukoneResampler.up (ch, channel, high, n);
+        trukoneKernel.process (ch, high, n * factor, slewSteps.data(), varying ? factor : n * factor);
+        for (int j = 0; j < n * factor; ++j)
+            high[j] = trukoneArgument (controls.v[(size_t) (varying ? j / factor : 0)], high[j]);
+        fastTanhInPlace (high, n * factor);
+
+        // The clean part, as late as the saturated part comes back.
+        auto& line = cleanDelay[(size_t) ch].samples;
+        std::copy (channel, channel + n, line.begin() + delay);
+        for (int i = 0; i < n; ++i)
+            clean[2 * i + ch] = line[(size_t) i];
+        std::copy (line.begin() + n, line.begin() + n + delay, line.begin());
+
+        trukoneResampler.down (ch, high, channel, n);
+        for (int i = 0; i < n; ++i)
+            out[2 * i + ch] = channel[i];
+    }
 }
 
 void PedalModel::filterFrames (FilterPairLanes& filters, int n) noexcept

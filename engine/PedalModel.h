@@ -5,133 +5,16 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "engine/ChainParameters.h"
+#include "engine/DriveLaw.h"
 #include "engine/FastMath.h"
 #include "engine/Lanes.h"
 #include "engine/LinearRamp.h"
+#include "engine/Oversampler.h"
+#include "engine/PedalKernel.h"
 #include "engine/TptLanes.h"
 
 namespace truko
 {
-// The drive control law: what the ramped drive (0 … 10) does to each voicing.
-struct DriveControls
-{
-    float l = 0.0f;   // saturated share of the blend, and the drive's first stage
-    float h = 1.0f;   // extra gain above drive 4.5
-    float o = 1.0f;   // TRUKO saturator gain
-    float H = 1.0f;   // TRUKONE slew factor
-    float v = 1.0f;   // TRUKONE saturator gain
-    float w = 1.0f;   // TRUKONE compensation
-
-    static DriveControls forDrive (float drive) noexcept
-    {
-        DriveControls c;
-        const auto u = juce::jlimit (0.0f, 1.0f, drive / 10.0f) / 0.45f;
-        const auto l0 = juce::jlimit (0.0f, 1.0f, u);
-        const auto e = std::max (u - 1.0f, 0.0f);
-        c.h = 1.0f + 1.1f * e * std::sqrt (e);
-        c.l = l0 < 0.5f ? 0.5f * l0 : 0.25f + 1.5f * (l0 - 0.5f);
-        c.o = (12.0f * c.l + 1.0f) * c.h;
-        c.H = 20.0f * c.l * c.h + 1.0f;
-        c.v = (7.0f * c.l + 1.0f) * c.h;
-        c.w = 1.0f / (0.4f * c.l * c.h + 1.0f);
-        return c;
-    }
-};
-
-// The drive law's values that the voicings use, one per sample of a chunk.
-struct DriveControlBlock
-{
-    static constexpr int size = 128;
-    static_assert (size % 4 == 0);
-    std::array<float, size> o {}, slewStep {}, v {}, saturatedShare {}, cleanShare {};
-
-    void set (int i, const DriveControls& c) noexcept
-    {
-        o[(size_t) i] = c.o;
-        slewStep[(size_t) i] = 0.5f / c.H;
-        v[(size_t) i] = c.v;
-        saturatedShare[(size_t) i] = c.l * c.w;
-        cleanShare[(size_t) i] = 1.0f - c.l;
-    }
-
-    // The same law as DriveControls::forDrive, for n drive values, four at a time.
-    void setAll (const float* drive, int n) noexcept
-    {
-        jassert (n <= size);
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            setFour (i, lanes::loadUnaligned (drive + i));
-        if (i < n)
-        {
-            // The last few padded to four: the arrays have room (size is a multiple of four),
-            // and nothing past n is read.
-            alignas (16) float rest[4] = {};
-            std::copy (drive + i, drive + n, rest);
-            setFour (i, Lanes::fromRawArray (rest));
-        }
-    }
-
-private:
-    // Lane for lane the operations of forDrive (IEEE division and square root are exact, so
-    // the values are the same).
-    void setFour (int i, Lanes drive) noexcept
-    {
-        using namespace lanes;
-        const auto zero = Lanes::expand (0.0f), one = Lanes::expand (1.0f);
-        const auto u = divide (stdMin (stdMax (divide (drive, Lanes::expand (10.0f)), zero), one), Lanes::expand (0.45f));
-        const auto l0 = stdMin (stdMax (u, zero), one);
-        const auto e = stdMax (u - 1.0f, zero);
-        const auto h = Lanes::expand (1.0f) + e * 1.1f * sqrt (e);
-        const auto l = select (Lanes::lessThan (l0, Lanes::expand (0.5f)), l0 * 0.5f, Lanes::expand (0.25f) + (l0 - 0.5f) * 1.5f);
-        const Lanes values[5] = { (l * 12.0f + 1.0f) * h,
-                                  divide (Lanes::expand (0.5f), l * 20.0f * h + 1.0f),
-                                  (l * 7.0f + 1.0f) * h,
-                                  l * divide (one, l * 0.4f * h + 1.0f),
-                                  one - l };
-        float* rows[5] = { o.data() + i, slewStep.data() + i, v.data() + i, saturatedShare.data() + i, cleanShare.data() + i };
-        for (size_t k = 0; k < 5; ++k)
-            storeUnaligned (rows[k], values[k]);
-    }
-};
-
-// TRUKO saturator: a polynomial into tanh (the polynomial is the part before the tanh).
-// Written once for a sample and for lanes of samples.
-template <typename Value>
-inline Value trukoPolynomial (Value a) noexcept
-{
-    const auto a2 = a * a;
-    const auto a3 = a2 * a;
-    const auto a5 = a3 * a2;
-    return a + a2 * 0.2f - a3 * 0.6f + a5 * 0.4f;
-}
-
-inline float trukoShape (float a) noexcept { return fastTanh (trukoPolynomial (a)); }
-
-// TRUKONE slew limiter: the state moves towards m by at most r per sample.
-inline float slewLimit (float state, float m, float r) noexcept
-{
-    return m < state - r ? state - r : std::min (state + r, m);
-}
-
-inline Lanes slewLimit (Lanes state, Lanes m, Lanes r) noexcept
-{
-    const auto down = state - r;
-    return lanes::select (Lanes::lessThan (m, down), down, Lanes::min (m, state + r));
-}
-
-// TRUKONE saturator: softer on the negative side (the argument of its tanh).
-inline float trukoneArgument (float v, float s) noexcept
-{
-    return s > 0.0f ? v * s : 0.7f * v * s;
-}
-
-inline Lanes trukoneArgument (float v, Lanes s) noexcept
-{
-    return lanes::select (Lanes::greaterThan (s, Lanes::expand (0.0f)), s * v, s * (0.7f * v));
-}
-
-inline float trukoneShape (float v, float s) noexcept { return fastTanh (trukoneArgument (v, s)); }
-
 // One second-order section in transposed direct form II, as juce::dsp::IIR::Filter computes
 // it, for the two channels side by side (lanes 0 and 1), coefficients shared.
 struct BiquadLanes
@@ -157,6 +40,11 @@ struct FilterAngle
 
 // The overdrive pedal: two voicings under a drive control, processed in place, sample by
 // sample at the host rate. A voicing switch crossfades the two voicings over 30 ms.
+//
+// Oversampled, the linear filters still run at the host rate, and only the nonlinear kernel
+// (TRUKO's shaper, TRUKONE's slew limiter and saturator) runs at the higher rate, in its
+// anti-aliased form, between linear-phase resampling filters. The pedal's output is then late
+// by latency() host samples.
 class PedalModel
 {
 public:
@@ -169,6 +57,14 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset();
     void process (juce::dsp::AudioBlock<float> block);
+
+    // The kernel's rate: factor times the host rate (1, 2, 4, 8 or 16), with resampling filters
+    // of the given quality. Allocates nothing (callable on the audio thread); the kernels and
+    // filters start from silence.
+    void setOversampling (int factor, ResamplingQuality quality) noexcept;
+    int oversamplingFactor() const noexcept { return oversampling.factor; }
+    // Host samples the pedal's output is late by (0 without oversampling).
+    int latency() const noexcept { return trukoResampler.latency(); }
 
     // Whether this stage runs every channel of the block itself, so that another stage's
     // filters can ride along in its loops (the two forms below).
@@ -195,7 +91,8 @@ public:
 
 private:
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    static constexpr int blockLength = 128;
+    static constexpr int blockLength = maxChunkSamples;
+    static_assert (DriveControlBlock::size >= blockLength);
 
     // A coefficient set shared by both channels, with one state pair per channel.
     struct FilterPair
@@ -235,6 +132,13 @@ private:
     void processBlock (juce::dsp::AudioBlock<float> block, TptLanes* alongside, FilterPairLanes* outputFilters);
     void filterFrames (FilterPairLanes& filters, int numSamples) noexcept;
 
+    // The oversampled kernels, at the host rate on either side and latency() samples late:
+    // TRUKO's takes the filtered signal and gives the shaper's output back in place; TRUKONE's
+    // takes the signal before the slew limiter (clean), writes the saturator's output to out,
+    // and delays clean to match.
+    void runTrukoKernelOversampled (float* samples, int numChannels, int n, bool varying) noexcept;
+    void runTrukoneKernelOversampled (float* clean, float* out, int numChannels, int n, bool varying) noexcept;
+
     float sampleRate = 44100.0f;
     int numChannelsPrepared = 2;
     bool prepared = false;
@@ -250,6 +154,28 @@ private:
     float trukoneTrim = 1.0f, trukoTrim = 1.0f;
     float lastCoefficientDrive = -1000.0f;
     int coefficientUpdates = 0;
+
+    struct Oversampling
+    {
+        int factor = 1;
+        ResamplingQuality quality = ResamplingQuality::live;
+    } oversampling;
+    Oversampler trukoResampler, trukoneResampler;
+    TrukoShaperAntialiased trukoKernel;
+    TrukoneSlewAntialiased trukoneKernel;
+
+    // TRUKONE's clean part waits for the saturated part to come back from the higher rate.
+    static constexpr int maxLatency = 256;
+    struct CleanDelay
+    {
+        std::array<float, maxLatency + maxChunkSamples> samples {};
+    };
+    std::array<CleanDelay, maxChannels> cleanDelay;
+
+    // One channel of a chunk at the higher rate, and the per-sample kernel values.
+    alignas (16) std::array<float, maxChunkSamples * Oversampler::maxFactor> highRate {};
+    alignas (16) std::array<float, maxChunkSamples> channelSamples {};
+    std::array<float, maxChunkSamples> slewSteps {};
 
     // Per-sample values of one chunk.
     DriveControlBlock controls;

@@ -57,7 +57,7 @@ void runWetPath (FilterSection& filters, PedalModel& pedal, juce::dsp::AudioBloc
     pedal.process (block);
 }
 
-void SignalChain::prepare (const juce::dsp::ProcessSpec& spec, const ChainParameters& p)
+void SignalChain::prepare (const juce::dsp::ProcessSpec& spec, const ChainParameters& p, const OversamplingSetup& setup)
 {
     const auto sampleRate = spec.sampleRate;
     maxBlockSize = (int) spec.maximumBlockSize;
@@ -88,6 +88,46 @@ void SignalChain::prepare (const juce::dsp::ProcessSpec& spec, const ChainParame
     filters.prepare (spec, p.hpfHz, p.lpfHz);
     limiter.prepare (spec, p.limiterMode, p.channelMode);
     phaseDelay.prepare (spec, p.delayMs);
+
+    // A dip of 10 ms each way around a new oversampling setup.
+    switchGain.jumpTo (rampSteps (sampleRate, 0.01), 1.0f);
+    applyOversampling (setup);
+}
+
+void SignalChain::applyOversampling (const OversamplingSetup& setup) noexcept
+{
+    for (auto* pedal : { &pedalPre, &pedalPost })
+        pedal->setOversampling (setup.factor, setup.quality);
+    const auto pedalLatency = pedalPre.latency();
+    pendingOversampling = setup;
+    oversampling = { pedalPre.oversamplingFactor(), setup.quality, std::max (setup.latency, pedalLatency) };
+    dryDelay.setDelay (oversampling.latency);
+    wetPadding.setDelay (oversampling.latency - pedalLatency);
+}
+
+void SignalChain::setOversampling (const OversamplingSetup& setup) noexcept
+{
+    if (setup == pendingOversampling)
+        return;
+    pendingOversampling = setup;
+    // Down to silence first; the new setup comes in at the bottom of the dip.
+    switchGain.setTargetValue (0.0f);
+}
+
+void SignalChain::dipForSwitch (Block chunk, int n) noexcept
+{
+    switchGain.fill (switchValues.data(), n);
+    for (size_t ch = 0; ch < chunk.getNumChannels(); ++ch)
+    {
+        auto* out = chunk.getChannelPointer (ch);
+        for (int i = 0; i < n; ++i)
+            out[i] *= switchValues[(size_t) i];
+    }
+    if (! switchGain.isSmoothing() && switchGain.getCurrentValue() == 0.0f)
+    {
+        applyOversampling (pendingOversampling);
+        switchGain.setTargetValue (1.0f);
+    }
 }
 
 void SignalChain::setTargets (const ChainParameters& p, int numChannels, double sampleRate)
@@ -148,7 +188,10 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, int numChannels, in
         auto block = channelBlock (buffer, numChannels, start, n);
 
         for (int ch = 0; ch < numChannels; ++ch)
+        {
             dryBuffer.copyFrom (ch, 0, buffer, ch, start, n);
+            dryDelay.process (ch, dryBuffer.getWritePointer (ch), n);
+        }
 
         const auto crossfading = placementRamp.isSmoothing();
         float placement;
@@ -189,7 +232,11 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, int numChannels, in
 
         phaseDelay.process (block);
         polarityRamp.applyLaidOut (block);
+        for (int ch = 0; ch < numChannels; ++ch)
+            wetPadding.process (ch, block.getChannelPointer ((size_t) ch), n);
         mixWithDry (block, n, mixRamping);
+        if (switchGain.isSmoothing() || switchGain.getTargetValue() != 1.0f)
+            dipForSwitch (block, n);
     }
 }
 

@@ -3,7 +3,9 @@
 #include <array>
 
 #include "engine/ChainParameters.h"
+#include "engine/Chunk.h"
 #include "engine/FilterSection.h"
+#include "engine/LatencyLine.h"
 #include "engine/LinearRamp.h"
 #include "engine/OutputLimiter.h"
 #include "engine/PedalModel.h"
@@ -16,17 +18,42 @@ namespace truko
 // the pedal, inside the pedal's own loops where they can run there.
 void runWetPath (FilterSection& filters, PedalModel& pedal, juce::dsp::AudioBlock<float> block, bool post);
 
+// How the pedal runs: its kernel's rate (factor times the host rate, 1 for none), the resampling
+// filters' quality, and the latency the whole plug-in reports (at least the pedal's: a live
+// setting pads up to an offline one's, so that both report the same).
+struct OversamplingSetup
+{
+    int factor = 1;
+    ResamplingQuality quality = ResamplingQuality::live;
+    int latency = 0;
+
+    bool operator== (const OversamplingSetup& o) const noexcept
+    {
+        return factor == o.factor && quality == o.quality && latency == o.latency;
+    }
+    bool operator!= (const OversamplingSetup& o) const noexcept { return ! operator== (o); }
+};
+
 // The wet path and the dry/wet mix of one plug-in instance. Works in chunks of at most
 // 128 samples (32 while a chunk-rate ramp moves); every change is ramped.
+//
+// With a latency, the dry signal (and with it the bypass) is delayed by it, and the wet path
+// by what the pedal does not take itself, so that the two stay lined up at every mix. A new
+// oversampling setup is taken in a short dip to silence, never as a jump.
 class SignalChain
 {
 public:
-    static constexpr int maxChunk = 128;
-    static_assert (maxChunk % 4 == 0);
+    static constexpr int maxChunk = maxChunkSamples;
     static constexpr int rampingChunk = 32;
     static constexpr double rampSeconds = (double) 0.03f;
 
-    void prepare (const juce::dsp::ProcessSpec& spec, const ChainParameters& params);
+    void prepare (const juce::dsp::ProcessSpec& spec, const ChainParameters& params,
+                  const OversamplingSetup& setup = {});
+
+    // Once per block, before process(): the oversampling wanted from now on.
+    void setOversampling (const OversamplingSetup& setup) noexcept;
+    // The setup the audio runs with now (a new one waits for the dip).
+    const OversamplingSetup& currentOversampling() const noexcept { return oversampling; }
 
     // Once per block, before process(): ramp targets from the parameters.
     void setTargets (const ChainParameters& params, int numChannels, double sampleRate);
@@ -39,6 +66,8 @@ private:
     void setPlacementTarget (bool post);
     void processPaths (juce::dsp::AudioBlock<float> chunk, bool crossfading, bool post, int numSamples);
     void mixWithDry (juce::dsp::AudioBlock<float> chunk, int numSamples, bool mixLaidOut);
+    void applyOversampling (const OversamplingSetup& setup) noexcept;
+    void dipForSwitch (juce::dsp::AudioBlock<float> chunk, int numSamples) noexcept;
 
     PedalModel pedalPre, pedalPost;
     FilterSection filters;
@@ -47,6 +76,11 @@ private:
 
     RampedGain inputGainRamp, levelRamp, outputGainRamp, polarityRamp;
     LinearRamp mixRamp, wetActiveRamp, placementRamp;
+
+    OversamplingSetup oversampling, pendingOversampling;
+    LatencyLine dryDelay, wetPadding;
+    LinearRamp switchGain;   // the dip: to 0 and back to 1 around a new setup
+    std::array<float, maxChunk> switchValues {};
 
     juce::AudioBuffer<float> dryBuffer, prePathBuffer, postPathBuffer;
     std::array<float, maxChunk> placementValues {}, wetShare {}, activeValues {};

@@ -55,6 +55,11 @@ VantosTrukoAudioProcessor::VantosTrukoAudioProcessor()
     if (juce::MessageManager::existsAndIsCurrentThread())
         messageThreadId = juce::Thread::getCurrentThreadId();
 
+    oversamplingSettings.prepare (44100.0);
+    for (auto* id : { truko::ParamIDs::oversampling, truko::ParamIDs::renderOversampling })
+        parameters.addParameterListener (id, this);
+    updateReportedLatency();
+
     lastMeterDecayTime = nowSeconds();
     lastProcessTime = lastMeterDecayTime;
     requestTimerRefresh();
@@ -64,6 +69,8 @@ VantosTrukoAudioProcessor::VantosTrukoAudioProcessor()
 
 VantosTrukoAudioProcessor::~VantosTrukoAudioProcessor()
 {
+    for (auto* id : { truko::ParamIDs::oversampling, truko::ParamIDs::renderOversampling })
+        parameters.removeParameterListener (id, this);
     stopTimer();
     cancelPendingUpdate();
     presetManager.reset();
@@ -113,9 +120,42 @@ void VantosTrukoAudioProcessor::prepareChain (double sampleRate, int maximumBloc
 
     maxBlockSize = maximumBlockSize >= 1 ? maximumBlockSize : 64;
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maxBlockSize, 2 };
-    chain.prepare (spec, truko::readChainParameters (rawValues));
+    oversamplingSettings.prepare (sampleRate);
+    chain.prepare (spec, truko::readChainParameters (rawValues), oversamplingSettings.setupFor (oversamplingChoice(), isNonRealtime()));
+    hostBypassDelay.setDelay (0);
+    updateReportedLatency();
 
     prepared = true;
+}
+
+truko::OversamplingSettings::Choice VantosTrukoAudioProcessor::oversamplingChoice() const noexcept
+{
+    auto value = [this] (truko::RawParam p) { return rawValues[(size_t) p]->load (std::memory_order_relaxed); };
+    return truko::OversamplingSettings::fromParameterValues (value (truko::RawParam::oversampling),
+                                                             value (truko::RawParam::renderOversampling));
+}
+
+void VantosTrukoAudioProcessor::updateReportedLatency()
+{
+    latencyUpdateRequested = false;
+    if (! allParametersFound)
+        return;
+    const auto latency = oversamplingSettings.reportedLatency (oversamplingChoice());
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);   // JUCE tells the host
+}
+
+void VantosTrukoAudioProcessor::parameterChanged (const juce::String&, float)
+{
+    // Hosts may set parameters from any thread; only the message thread tells them of a new
+    // latency.
+    if (juce::Thread::getCurrentThreadId() == messageThreadId.load (std::memory_order_relaxed))
+    {
+        updateReportedLatency();
+        return;
+    }
+    latencyUpdateRequested = true;
+    requestTimerRefresh();
 }
 
 void VantosTrukoAudioProcessor::releaseResources()
@@ -160,8 +200,15 @@ void VantosTrukoAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer)
             // a block that read them then keeps the targets of the previous one, and every
             // stage ramps on from there once the new state is whole.
             truko::ChainParameters targets;
-            if (slots.gate().readWhole ([&] { targets = truko::readChainParameters (rawValues); }))
+            truko::OversamplingSettings::Choice oversampling;
+            if (slots.gate().readWhole ([&] {
+                    targets = truko::readChainParameters (rawValues);
+                    oversampling = oversamplingChoice();
+                }))
+            {
                 chain.setTargets (targets, numChannels, effectiveSampleRate());
+                chain.setOversampling (oversamplingSettings.setupFor (oversampling, isNonRealtime()));
+            }
             chain.process (buffer, numChannels, numSamples);
 
             updateMeters (inputValue, buffer, numChannels, numSamples);
@@ -254,9 +301,29 @@ void VantosTrukoAudioProcessor::handleAsyncUpdate()
     dispatchPendingNotifications();
 }
 
+void VantosTrukoAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    truko::runWithoutThrowing ([&]
+    {
+        const auto numSamples = buffer.getNumSamples();
+        const auto numChannels = std::min (buffer.getNumChannels(), 2);
+        if (! allParametersFound || numSamples < 1 || numChannels < 1)
+            return;
+        truko::zeroNonFinite (buffer, numChannels, numSamples);
+        const auto latency = oversamplingSettings.setupFor (oversamplingChoice(), isNonRealtime()).latency;
+        if (latency != hostBypassDelay.getDelay())
+            hostBypassDelay.setDelay (latency);
+        for (int start = 0; start < numSamples; start += truko::maxChunkSamples)
+            for (int ch = 0; ch < numChannels; ++ch)
+                hostBypassDelay.process (ch, buffer.getWritePointer (ch) + start, std::min (truko::maxChunkSamples, numSamples - start));
+    });
+}
+
 void VantosTrukoAudioProcessor::dispatchPendingNotifications()
 {
     messageThreadId.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    if (latencyUpdateRequested.load())
+        updateReportedLatency();
 
     if (timerRefreshRequested.exchange (false))
         updateTimer();
@@ -366,14 +433,20 @@ void VantosTrukoAudioProcessor::setStateInformation (const void* data, int sizeI
 
 void VantosTrukoAudioProcessor::writeState (juce::MemoryBlock& destData)
 {
-    const auto bypassed = parameters.getRawParameterValue (truko::ParamIDs::bypassOn)->load() > 0.5f;
-    truko::SavedState::write (slots, uiShortcutsEnabled.load(), bypassed, destData);
+    truko::SavedState::ProjectSettings project;
+    project.bypassed = parameters.getRawParameterValue (truko::ParamIDs::bypassOn)->load() > 0.5f;
+    const auto choice = oversamplingChoice();
+    project.oversampling = choice.live;
+    project.renderOversampling = choice.render;
+    truko::SavedState::write (slots, uiShortcutsEnabled.load(), project, destData);
 }
 
 void VantosTrukoAudioProcessor::readState (const void* data, int sizeInBytes)
 {
-    truko::SavedState::read (slots, data, sizeInBytes, uiShortcutsEnabled,
-                             parameters.getParameter (truko::ParamIDs::bypassOn), slotHost);
+    const truko::SavedState::ProjectParameters project { parameters.getParameter (truko::ParamIDs::bypassOn),
+                                                         parameters.getParameter (truko::ParamIDs::oversampling),
+                                                         parameters.getParameter (truko::ParamIDs::renderOversampling) };
+    truko::SavedState::read (slots, data, sizeInBytes, uiShortcutsEnabled, project, slotHost);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

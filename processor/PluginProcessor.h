@@ -5,7 +5,9 @@
 #include "engine/ChainParameters.h"
 #include "engine/Metering.h"
 #include "state/Parameters.h"
+#include "engine/LatencyLine.h"
 #include "engine/SignalChain.h"
+#include "processor/OversamplingSettings.h"
 #include "state/PresetManager.h"
 #include "state/SlotStore.h"
 
@@ -14,7 +16,8 @@
 class VantosTrukoAudioProcessor : public juce::AudioProcessor,
                                   public juce::ChangeBroadcaster,
                                   private juce::Timer,
-                                  private juce::AsyncUpdater
+                                  private juce::AsyncUpdater,
+                                  private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     VantosTrukoAudioProcessor();
@@ -25,6 +28,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // The host's own bypass: the input, as late as the processed audio would be.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -93,6 +99,10 @@ private:
     void timerCallback() override;
     void updateTimer();
     void wakeMessageThread();
+    void parameterChanged (const juce::String& id, float newValue) override;
+    // Message thread: tells the host the latency the oversampling parameters ask for.
+    void updateReportedLatency();
+    truko::OversamplingSettings::Choice oversamplingChoice() const noexcept;
 
     double effectiveSampleRate() const noexcept;
     void pollHostTransport (int numSamples);
@@ -108,6 +118,9 @@ private:
     int maxBlockSize = 0;
 
     truko::SignalChain chain;
+    truko::OversamplingSettings oversamplingSettings;
+    std::atomic<bool> latencyUpdateRequested { false };
+    truko::LatencyLine hostBypassDelay;   // audio thread only
 
     // Meters and transport: written by the audio thread while audio flows and by the timer
     // once it has stopped; readers may see a value one block old (relaxed atomics).

@@ -71,6 +71,13 @@ void stripSnapshotExclusions (juce::ValueTree& tree)
     tree.removeProperty ("isStateA", nullptr);
     tree.removeProperty ("presetName", nullptr);
     removeParameterChildren (tree, ParamIDs::bypassOn);
+    removeSessionSettings (tree);
+}
+
+void removeSessionSettings (juce::ValueTree& tree)
+{
+    for (auto* id : { ParamIDs::oversampling, ParamIDs::renderOversampling })
+        removeParameterChildren (tree, id);
 }
 
 bool carryParameter (const juce::ValueTree& from, juce::ValueTree& to, const juce::String& id)
@@ -150,8 +157,9 @@ void prepareForReplace (juce::ValueTree& tree, const juce::ValueTree& current,
                         juce::AudioProcessorValueTreeState& parameters)
 {
     // The bypass belongs to the session, not to a sound: the live one stays (a host would
-    // otherwise record a jump in its automation).
-    carryParameter (current, tree, ParamIDs::bypassOn);
+    // otherwise record a jump in its automation). So do the oversampling settings.
+    for (auto* id : { ParamIDs::bypassOn, ParamIDs::oversampling, ParamIDs::renderOversampling })
+        carryParameter (current, tree, id);
     removeDuplicateParameters (tree);
     conformOutOfRangeValues (tree, parameters);
     keepMissingParameters (current, tree);

@@ -11,6 +11,9 @@ inline constexpr size_t maxSnapshotBytes = 0x100000;   // 1 MiB
 // Tree transforms.
 void migrateFilterSentinels (juce::ValueTree& tree);
 void stripSnapshotExclusions (juce::ValueTree& tree);
+// Takes out the settings that belong to the project, not to a sound (the oversampling): no
+// snapshot or preset file holds them.
+void removeSessionSettings (juce::ValueTree& tree);
 // Removes every "PARAM" child of an id; returns the index of the first one, or -1.
 int removeParameterChildren (juce::ValueTree& tree, const juce::String& id);
 bool carryParameter (const juce::ValueTree& from, juce::ValueTree& to, const juce::String& id);

@@ -34,6 +34,9 @@ const std::array<ParameterFacts, numParameters>& parameterTable()
         { wetPolarity,     "Phase Flip",                      advanced, K::onOff,    0.0f,   1.0f,     0.0f,        0.0f,  {},                               RawParam::wetPolarity,     10, C::wholeNumber },
         { msDelayForPhase, "Delay (ms)",                      advanced, K::linear,   0.0f,   6.0f,     0.0f,        0.01f, {},                               RawParam::msDelayForPhase, 11, C::twoDecimals },
         { globalMix,       "Global Mix",                      advanced, K::linear,   0.0f,   100.0f,   100.0f,      0.0f,  {},                               RawParam::globalMix,       12, C::wholeNumber },
+        // Not automatable: they change the reported latency.
+        { oversampling,    "Oversampling",                    advanced, K::choice,   0.0f,   3.0f,     0.0f,        0.0f,  { "Off", "2x", "4x", "8x" },      RawParam::oversampling,    -1, C::wholeNumber, false },
+        { renderOversampling, "Render Oversampling",          advanced, K::choice,   0.0f,   4.0f,     0.0f,        0.0f,  { "Same", "2x", "4x", "8x", "16x" }, RawParam::renderOversampling, -1, C::wholeNumber, false },
     } };
     return table;
 }
@@ -250,11 +253,13 @@ std::unique_ptr<juce::AudioParameterFloat> plainFloat (const char* id, const cha
 }
 
 // The choice names; text that names no choice reads as index -1 (the first choice).
-std::unique_ptr<juce::AudioParameterChoice> choice (const char* id, const char* name, const juce::StringArray& choices)
+std::unique_ptr<juce::AudioParameterChoice> choice (const char* id, const char* name, const juce::StringArray& choices,
+                                                    bool automatable)
 {
     return std::make_unique<juce::AudioParameterChoice> (
         pid (id), name, choices, 0,
         juce::AudioParameterChoiceAttributes()
+            .withAutomatable (automatable)
             .withStringFromValueFunction (guardedToText<int> ([choices] (int index, int) { return choices[index]; }))
             .withValueFromStringFunction (guardedFromText<int> ([choices] (const juce::String& t) { return choices.indexOf (t); }, -1)));
 }
@@ -305,7 +310,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                 for (auto* choiceName : f.choices)
                     if (choiceName != nullptr)
                         names.add (choiceName);
-                group.addChild (choice (f.id, f.name, names));
+                group.addChild (choice (f.id, f.name, names, f.automatable));
                 break;
             }
             case ParameterKind::linear:

@@ -24,6 +24,10 @@ namespace ParamIDs
     inline constexpr const char* wetPolarity     = "wetPolarity";
     inline constexpr const char* msDelayForPhase = "msDelayForPhase";
     inline constexpr const char* globalMix       = "globalMix";
+    // The pedal's oversampling, live and for offline bounces: settings of the project, like
+    // the bypass, outside presets and the A/B slots.
+    inline constexpr const char* oversampling       = "oversampling";
+    inline constexpr const char* renderOversampling = "renderOversampling";
 }
 
 // The value tree type of the live parameters, of preset files and of slot snapshots.
@@ -54,19 +58,20 @@ struct ParameterFacts
     ParameterKind kind;
     float min, max, defaultValue;
     float interval;                     // 0: continuous
-    std::array<const char*, 3> choices; // choice parameters only; unused entries are null
+    std::array<const char*, 5> choices; // choice parameters only; unused entries are null
     RawParam cacheSlot;                 // where the processor keeps its value pointer
     int trackingBit;                    // bit in a slot's change mask; -1: not tracked
     ComparedAs comparedAs;
+    bool automatable = true;
 };
 
-inline constexpr int numParameters = 14;
+inline constexpr int numParameters = 16;
 const std::array<ParameterGroupFacts, 3>& parameterGroups();
 const std::array<ParameterFacts, numParameters>& parameterTable();
 // The facts of one parameter, or nullptr for an id that names none.
 const ParameterFacts* findParameterFacts (const juce::String& id) noexcept;
 
-// The fourteen identifiers in the order the host sees them.
+// The identifiers in the order the host sees them.
 const juce::StringArray& allParameterIds();
 
 // The normalised mappings and texts of the two filter-frequency parameters.

@@ -56,14 +56,18 @@ juce::String baselineText (const std::vector<float>& values)
     return pieces.joinIntoString (",");
 }
 
-void write (SlotStore& slots, bool shortcutsEnabled, bool bypassed, juce::MemoryBlock& dest)
+void write (SlotStore& slots, bool shortcutsEnabled, const ProjectSettings& project, juce::MemoryBlock& dest)
 {
     const auto records = slots.save();
 
     juce::XmlElement root (rootTag);
     root.setAttribute ("isStateA", records.activeSlot == 0 ? "1" : "0");
     root.setAttribute ("uiShortcutsEnabled", shortcutsEnabled ? "1" : "0");
-    root.setAttribute ("globalBypassOn", bypassed ? "1" : "0");
+    root.setAttribute ("globalBypassOn", project.bypassed ? "1" : "0");
+    if (project.oversampling != 0)
+        root.setAttribute (oversamplingAttribute, project.oversampling);
+    if (project.renderOversampling != 0)
+        root.setAttribute (renderOversamplingAttribute, project.renderOversampling);
     root.setAttribute ("slotPresetA", records.slots[0].presetKey);
     root.setAttribute ("slotPresetB", records.slots[1].presetKey);
 
@@ -86,7 +90,7 @@ void write (SlotStore& slots, bool shortcutsEnabled, bool bypassed, juce::Memory
 }
 
 bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool>& shortcutsEnabled,
-           juce::RangedAudioParameter* bypassParameter, StateNotifications& notifications)
+           const ProjectParameters& project, StateNotifications& notifications)
 {
     if (data == nullptr || sizeInBytes < 1 || sizeInBytes > maxBlockBytes)
         return false;
@@ -97,6 +101,9 @@ bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool
         return false;
 
     const auto globalBypass = xml->getIntAttribute ("globalBypassOn", 0);
+    // A project from before the oversampling choices opens with "Off" and "Same".
+    const auto oversampling = xml->getIntAttribute (oversamplingAttribute, 0);
+    const auto renderOversampling = xml->getIntAttribute (renderOversamplingAttribute, 0);
     shortcutsEnabled = xml->getIntAttribute ("uiShortcutsEnabled", 1) != 0;
 
     // Everything the store gets back, read before any of it changes.
@@ -127,12 +134,16 @@ bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool
         if (! slots.restore (records, wanted))
             return true;
 
-        if (bypassParameter != nullptr)
+        if (project.bypass != nullptr)
         {
-            bypassParameter->beginChangeGesture();
-            bypassParameter->setValueNotifyingHost (globalBypass != 0 ? 1.0f : 0.0f);
-            bypassParameter->endChangeGesture();
+            project.bypass->beginChangeGesture();
+            project.bypass->setValueNotifyingHost (globalBypass != 0 ? 1.0f : 0.0f);
+            project.bypass->endChangeGesture();
         }
+        for (auto [parameter, index] : { std::pair { project.oversampling, oversampling },
+                                         std::pair { project.renderOversampling, renderOversampling } })
+            if (parameter != nullptr)
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
     }
 
     notifications.notifyStateChanged ((int) StateChange::dirty);

@@ -15,12 +15,31 @@ namespace SavedState
     inline constexpr const char* pluginVersion = TRUKO_VERSION_STRING;
     inline constexpr int maxBlockBytes = 0x400000;
     inline constexpr int maxSlotTextChars = 0x200000;
+    inline constexpr const char* oversamplingAttribute = "oversampling";
+    inline constexpr const char* renderOversamplingAttribute = "renderOversampling";
 
-    void write (SlotStore& slots, bool shortcutsEnabled, bool bypassed, juce::MemoryBlock& dest);
+    // The settings that belong to the project as a whole, outside the slots: the global bypass
+    // and the oversampling choices (their indices; written only when not "Off" and "Same", so
+    // a project that never used them saves what it always saved).
+    struct ProjectSettings
+    {
+        bool bypassed = false;
+        int oversampling = 0, renderOversampling = 0;
+    };
+
+    // The parameters a restore sets those from (any may be null).
+    struct ProjectParameters
+    {
+        juce::RangedAudioParameter* bypass = nullptr;
+        juce::RangedAudioParameter* oversampling = nullptr;
+        juce::RangedAudioParameter* renderOversampling = nullptr;
+    };
+
+    void write (SlotStore& slots, bool shortcutsEnabled, const ProjectSettings& project, juce::MemoryBlock& dest);
 
     // Restores what it can; returns false when the block is ignored as a whole.
     bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool>& shortcutsEnabled,
-               juce::RangedAudioParameter* bypassParameter, StateNotifications& notifications);
+               const ProjectParameters& project, StateNotifications& notifications);
 
     juce::String baselineText (const std::vector<float>& values);
 }

@@ -23,10 +23,11 @@ struct ExpectedParameter
     const char* group;
     float defaultValue;
     const char* defaultText;
+    bool automatable = true;
 };
 } // namespace
 
-TEST_F (ParameterFixture, HostSeesFourteenParametersInGroupOrderWithDefaults)
+TEST_F (ParameterFixture, HostSeesEveryParameterInGroupOrderWithDefaults)
 {
     const ExpectedParameter expected[] = {
         { "bypassOn", "Bypass", "general", 0.0f, "Off" },
@@ -43,10 +44,14 @@ TEST_F (ParameterFixture, HostSeesFourteenParametersInGroupOrderWithDefaults)
         { "wetPolarity", "Phase Flip", "advanced", 0.0f, "Off" },
         { "msDelayForPhase", "Delay (ms)", "advanced", 0.0f, "0.00" },
         { "globalMix", "Global Mix", "advanced", 100.0f, "100.00" },
+        // After the fourteen, so that a host's list keeps its order; the latency follows them,
+        // so they are no automation.
+        { "oversampling", "Oversampling", "advanced", 0.0f, "Off", false },
+        { "renderOversampling", "Render Oversampling", "advanced", 0.0f, "Same", false },
     };
 
     const auto& params = processor.getParameters();
-    ASSERT_EQ (params.size(), 14);
+    ASSERT_EQ (params.size(), (int) std::size (expected));
 
     const auto groups = processor.getParameterTree().getSubgroups (false);
     ASSERT_EQ (groups.size(), 3);
@@ -55,7 +60,7 @@ TEST_F (ParameterFixture, HostSeesFourteenParametersInGroupOrderWithDefaults)
     EXPECT_EQ (groups[1]->getName(), "Pedal");
     EXPECT_EQ (groups[2]->getName(), "Advanced");
 
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < (int) std::size (expected); ++i)
     {
         const auto& e = expected[i];
         auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
@@ -65,6 +70,7 @@ TEST_F (ParameterFixture, HostSeesFourteenParametersInGroupOrderWithDefaults)
         EXPECT_EQ (p->getName (100), e.name);
         EXPECT_FLOAT_EQ (getPlain (processor, e.id), e.defaultValue);
         EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText);
+        EXPECT_EQ (p->isAutomatable(), e.automatable);
 
         bool inGroup = false;
         for (auto* g : groups)

@@ -55,13 +55,13 @@ TEST (HostConformance, ModuleDescribesThePlugIn)
     EXPECT_EQ (d.numOutputChannels, 2);
 }
 
-TEST (HostConformance, FourteenParametersInOrderWithNamesGroupsAndDefaults)
+TEST (HostConformance, ParametersInOrderWithNamesGroupsAndDefaults)
 {
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
     auto& instance = plugin->instance();
 
-    struct Expected { const char* id; const char* name; const char* group; const char* defaultText; };
+    struct Expected { const char* id; const char* name; const char* group; const char* defaultText; bool automatable = true; };
     const Expected expected[] = {
         { "bypassOn", "Bypass", "General", "Off" },
         { "inputGain", "Input", "General", "0.00" },
@@ -77,14 +77,17 @@ TEST (HostConformance, FourteenParametersInOrderWithNamesGroupsAndDefaults)
         { "wetPolarity", "Phase Flip", "Advanced", "Off" },
         { "msDelayForPhase", "Delay (ms)", "Advanced", "0.00" },
         { "globalMix", "Global Mix", "Advanced", "100.00" },
+        { "oversampling", "Oversampling", "Advanced", "Off", false },
+        { "renderOversampling", "Render Oversampling", "Advanced", "Same", false },
     };
+    const auto count = (int) std::size (expected);
 
     const auto& params = instance.getParameters();
     // The VST3 wrapper adds its own host bypass after ours, since we nominate none.
-    ASSERT_EQ (params.size(), 15);
-    EXPECT_EQ (instance.getBypassParameter(), params[14]);
+    ASSERT_EQ (params.size(), count + 1);
+    EXPECT_EQ (instance.getBypassParameter(), params[count]);
 
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < count; ++i)
     {
         const auto& e = expected[i];
         SCOPED_TRACE (e.id);
@@ -94,7 +97,7 @@ TEST (HostConformance, FourteenParametersInOrderWithNamesGroupsAndDefaults)
         EXPECT_EQ (plugin->groupOf (*p), e.group);
         EXPECT_EQ (p->getCurrentValueAsText(), e.defaultText);
         EXPECT_EQ (p->getText (p->getDefaultValue(), 64), e.defaultText);
-        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_EQ (p->isAutomatable(), e.automatable);
     }
 
     // The filters' own text conversion is what the host uses.

@@ -159,6 +159,8 @@ void renderFile (const render::RenderOptions& options)
     if (preset)
         render::applyPreset (*plugin, *preset);
     applySettings (*plugin, options.settings);
+    // A render is an offline bounce: the plug-in takes its render settings (oversampling).
+    instance.setNonRealtime (true);
     prepareWithSettings (instance, sampleRate, options.blockSize, numChannels);
 
     juce::TemporaryFile temp (options.output);
@@ -179,23 +181,31 @@ void renderFile (const render::RenderOptions& options)
         stream.release(); // the writer owns it now
     }
 
+    // The plug-in's latency is taken out, as a host's bounce does: the input runs on by that
+    // many samples of silence, and the output starts that many samples in, so that it lines up
+    // with the input and is as long.
     const auto total = input.lengthInSamples;
+    const auto latency = (juce::int64) std::max (0, instance.getLatencySamples());
     juce::AudioBuffer<float> buffer (numChannels, options.blockSize);
     juce::MidiBuffer midi;
     Progress progress (total, sampleRate);
 
-    for (juce::int64 position = 0; position < total;)
+    for (juce::int64 position = 0; position < total + latency;)
     {
-        const auto n = (int) std::min<juce::int64> (options.blockSize, total - position);
+        const auto n = (int) std::min<juce::int64> (options.blockSize, total + latency - position);
         buffer.setSize (numChannels, n, false, false, true);
-        if (! reader->read (&buffer, 0, n, position, true, numChannels > 1))
+        buffer.clear();
+        const auto fromInput = (int) juce::jlimit<juce::int64> (0, n, total - position);
+        if (fromInput > 0 && ! reader->read (&buffer, 0, fromInput, position, true, numChannels > 1))
             fail ("cannot read the input file past sample " + juce::String (position) + " (damaged?): "
                   + options.input.getFullPathName());
         instance.processBlock (buffer, midi);
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+
+        const auto skip = (int) juce::jlimit<juce::int64> (0, n, latency - position);
+        if (n > skip && ! writer->writeFromAudioSampleBuffer (buffer, skip, n - skip))
             fail ("writing the output failed (disk full?)");
         position += n;
-        progress.update (position);
+        progress.update (std::min (position, total));
     }
 
     instance.releaseResources();

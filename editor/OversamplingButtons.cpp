@@ -1,0 +1,54 @@
+#include "editor/OversamplingButtons.h"
+
+#include "presetui/Fonts.h"
+
+namespace truko
+{
+OversamplingButtons::Choice::Choice (juce::RangedAudioParameter* p, juce::String prefixText, juce::StringArray choiceTexts)
+    : parameter (p), prefix (std::move (prefixText)), texts (std::move (choiceTexts)), button ({}, montserratMedium (15.0f))
+{
+    button.setDrawOutline (false);
+    button.setFilledStyle (true);
+    button.setAutoContrastText (true);
+    button.setWantsKeyboardFocus (false);
+    button.setCustomColours (true, juce::Colour (0xFF2D2D2D), juce::Colours::white);
+    button.onClick = [this] { stepToNext(); };
+    if (parameter != nullptr)
+        attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float plain) { show (plain); });
+    if (attachment != nullptr)
+        attachment->sendInitialUpdate();
+}
+
+void OversamplingButtons::Choice::stepToNext()
+{
+    if (parameter == nullptr || attachment == nullptr || texts.isEmpty())
+        return;
+    const auto current = juce::roundToInt (parameter->convertFrom0to1 (parameter->getValue()));
+    attachment->setValueAsCompleteGesture ((float) ((current + 1) % texts.size()));
+}
+
+void OversamplingButtons::Choice::show (float plainIndex)
+{
+    const auto index = juce::jlimit (0, juce::jmax (0, texts.size() - 1), juce::roundToInt (plainIndex));
+    button.setButtonText (prefix + " " + texts[index]);
+    // Lit while the choice does more than the plain pedal.
+    const auto on = index > 0;
+    button.setCustomColours (true, juce::Colour (on ? 0xFFE6E7E8 : 0xFF2D2D2D), on ? juce::Colour (0xFF000000) : juce::Colours::white);
+}
+
+OversamplingButtons::OversamplingButtons (juce::RangedAudioParameter* liveParameter, juce::RangedAudioParameter* renderParameter)
+    : live (liveParameter, "HQ", { "OFF", "2X", "4X", "8X" }),
+      render (renderParameter, "BOUNCE", { "SAME", "2X", "4X", "8X", "16X" })
+{
+    addAndMakeVisible (live.button);
+    addAndMakeVisible (render.button);
+}
+
+void OversamplingButtons::resized()
+{
+    auto area = getLocalBounds();
+    live.button.setBounds (area.removeFromTop (32));
+    area.removeFromTop (8);
+    render.button.setBounds (area.removeFromTop (32));
+}
+} // namespace truko

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+
+#include "engine/Chunk.h"
+
+namespace truko
+{
+// How finely the resampling filters are made. Live playback takes shorter filters (less work,
+// a gentle roll-off above 19 kHz); an offline bounce can afford longer ones (flat to 20 kHz,
+// deeper stop band).
+enum class ResamplingQuality { live, render };
+
+// One linear-phase half-band stage of a resampler: doubles or halves the rate of up to two
+// channels. Its odd taps are zero but the centre one (one half), so one output phase of the
+// doubled signal is a plain copy of the input and the other a short symmetric filter.
+class HalfbandStage
+{
+public:
+    static constexpr int maxTaps = 64;   // of the filtering phase (2K for a length of 4K − 1)
+
+    // Kaiser-windowed half band for a rate `rate` (of the faster side): its pass band reaches
+    // `passEdge` Hz, its stop band starts at rate / 2 − passEdge, with `attenuationDb` there.
+    void design (double rate, double passEdge, double attenuationDb);
+
+    // Delay of a pass up or down, in samples at the faster rate: 2K − 1.
+    int delay() const noexcept { return 2 * halfTaps - 1; }
+    int length() const noexcept { return 4 * halfTaps - 1; }
+
+    void reset() noexcept;
+
+    // in: n samples at the slower rate; out: 2n at the faster.
+    void up (int channel, const float* in, float* out, int n) noexcept;
+    // in: 2n samples at the faster rate; out: n at the slower. out may be in.
+    void down (int channel, const float* in, float* out, int n) noexcept;
+
+private:
+    static constexpr int maxBlock = maxChunkSamples * 16;
+    static constexpr int maxHistory = maxTaps;
+
+    int halfTaps = 1;                                 // K
+    alignas (16) std::array<float, maxTaps> taps {};  // h[0], h[2], …, h[4K − 2]
+
+    // Per channel: the last inputs in front of the new ones (up: at the slow rate; down: the
+    // even and the odd phases of the fast input).
+    struct Line
+    {
+        alignas (16) std::array<float, maxHistory + maxBlock + 4> samples {};
+    };
+    std::array<Line, 2> upLine, evenLine, oddLine;
+};
+
+// Runs a stage of the pedal at F times the host rate (F = 2, 4, 8 or 16) between linear-phase
+// resampling filters: half-band stages, the first (nearest the host rate) long enough to keep
+// what it folds out of the audible band. For up to two channels of a chunk.
+//
+// A round trip (up, the stage in between, down) delays the signal by a whole number of host
+// samples: the stage in between is counted as one sample at the high rate (what the pedal's
+// kernels take), and the down path adds the few high-rate samples that make the total whole.
+class Oversampler
+{
+public:
+    static constexpr int maxFactor = 16;
+    static constexpr int maxStages = 4;
+
+    // Designs the filters for the host rate; no allocation. factor 1 is "no oversampling".
+    void prepare (double hostRate, int factor, ResamplingQuality quality);
+    void reset() noexcept;
+
+    int factor() const noexcept { return oversamplingFactor; }
+
+    // Host samples a round trip delays the signal by (0 without oversampling).
+    int latency() const noexcept { return latencySamples; }
+
+    // in: n host samples; out: n × factor samples.
+    void up (int channel, const float* in, float* out, int n) noexcept;
+    // in: n × factor samples; out: n host samples.
+    void down (int channel, const float* in, float* out, int n) noexcept;
+
+private:
+    int oversamplingFactor = 1, numStages = 0, padding = 0, latencySamples = 0;
+    std::array<HalfbandStage, maxStages> stages;
+
+    // The few high-rate samples in front of the down path, per channel.
+    struct Padding
+    {
+        std::array<float, maxFactor> samples {};
+    };
+    std::array<Padding, 2> pads;
+
+    // Intermediate rates between stages.
+    alignas (16) std::array<float, maxChunkSamples * maxFactor> scratchA {}, scratchB {};
+};
+} // namespace truko

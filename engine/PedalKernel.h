@@ -1,0 +1,96 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+
+#include "engine/FastMath.h"
+#include "engine/Lanes.h"
+
+// The pedal's nonlinear kernel: TRUKO's shaper, TRUKONE's slew limiter and saturator. The
+// pedal runs them sample by sample at the host rate (the plain forms), or at a multiple of it
+// between resampling filters (the anti-aliased forms, which make the same curves without the
+// corners that fold back). Both forms are built on the definitions here.
+namespace truko
+{
+// TRUKO saturator: a polynomial into tanh (the polynomial is the part before the tanh).
+// Written once for a sample and for lanes of samples.
+template <typename Value>
+inline Value trukoPolynomial (Value a) noexcept
+{
+    const auto a2 = a * a;
+    const auto a3 = a2 * a;
+    const auto a5 = a3 * a2;
+    return a + a2 * 0.2f - a3 * 0.6f + a5 * 0.4f;
+}
+
+inline float trukoShape (float a) noexcept { return fastTanh (trukoPolynomial (a)); }
+
+// TRUKONE slew limiter: the state moves towards m by at most r per sample.
+inline float slewLimit (float state, float m, float r) noexcept
+{
+    return m < state - r ? state - r : std::min (state + r, m);
+}
+
+inline Lanes slewLimit (Lanes state, Lanes m, Lanes r) noexcept
+{
+    const auto down = state - r;
+    return lanes::select (Lanes::lessThan (m, down), down, Lanes::min (m, state + r));
+}
+
+// TRUKONE saturator: softer on the negative side (the argument of its tanh).
+inline float trukoneArgument (float v, float s) noexcept
+{
+    return s > 0.0f ? v * s : 0.7f * v * s;
+}
+
+inline Lanes trukoneArgument (float v, Lanes s) noexcept
+{
+    return lanes::select (Lanes::greaterThan (s, Lanes::expand (0.0f)), s * v, s * (0.7f * v));
+}
+
+inline float trukoneShape (float v, float s) noexcept { return fastTanh (trukoneArgument (v, s)); }
+
+//==============================================================================
+// TRUKO's shaper f(x) = tanh (p (o · clamp (x, −1, 1))), anti-aliased to first order: each
+// output is the mean of f over the straight line between two neighbouring inputs, from an
+// antiderivative of the shaper (tabulated, since it has none in closed form). The mean sits
+// half a sample behind the inputs.
+class TrukoShaperAntialiased
+{
+public:
+    void reset() noexcept { previous.fill (0.0f); }
+
+    // One channel's samples at the high rate, in place: `gains` holds the saturator gain o of
+    // every host sample, each held for `samplesPerGain` samples. The output is before the trim.
+    void process (int channel, float* samples, int numSamples, const float* gains, int samplesPerGain) noexcept;
+
+private:
+    std::array<float, 2> previous {};
+};
+
+// TRUKONE's slew limiter, anti-aliased: the input is read as straight lines between its
+// samples, the limited signal moves on those lines continuously (where it catches up with the
+// input, or turns, is solved inside the interval), and each corner it makes between samples is
+// rounded by a two-point polyBLAMP residual on the samples either side. The residual of the
+// later corner reaches back one sample, so the output is one sample late.
+class TrukoneSlewAntialiased
+{
+public:
+    void reset() noexcept { channels.fill ({}); }
+
+    // One channel's samples at the high rate, in place: the limited signal, one sample late.
+    // `steps` holds the largest move per high-rate sample for every host sample, each held
+    // for `samplesPerStep` samples.
+    void process (int channel, float* samples, int numSamples, const float* steps, int samplesPerStep) noexcept;
+
+private:
+    struct State
+    {
+        float value = 0.0f;        // the limited signal at the last sample
+        float input = 0.0f;        // the input at the last sample
+        float residual = 0.0f;     // what the corners so far add to the last sample
+        bool tracking = true;      // whether it followed the input there
+    };
+    std::array<State, 2> channels {};
+};
+} // namespace truko

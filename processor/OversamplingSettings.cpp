@@ -1,0 +1,62 @@
+#include "processor/OversamplingSettings.h"
+
+#include "engine/ChainParameters.h"
+
+namespace truko
+{
+namespace
+{
+    int log2Of (int factor) noexcept
+    {
+        int k = 0;
+        while ((1 << k) < factor && k < 4)
+            ++k;
+        return k;
+    }
+}
+
+OversamplingSettings::Choice OversamplingSettings::fromParameterValues (float liveValue, float renderValue) noexcept
+{
+    using namespace ParameterSanitising;
+    return { choiceIndex (liveValue, 0, 3), choiceIndex (renderValue, 0, 4) };
+}
+
+void OversamplingSettings::prepare (double hostRate)
+{
+    Oversampler probe;
+    for (auto quality : { ResamplingQuality::live, ResamplingQuality::render })
+        for (int k = 0; k < numFactors; ++k)
+        {
+            probe.prepare (hostRate, 1 << k, quality);
+            latencies[(size_t) quality][(size_t) k] = probe.latency();
+        }
+}
+
+OversamplingSettings::Candidate OversamplingSettings::liveCandidate (Choice choice) noexcept
+{
+    return { 1 << std::clamp (choice.live, 0, 3), ResamplingQuality::live };
+}
+
+OversamplingSettings::Candidate OversamplingSettings::renderCandidate (Choice choice) noexcept
+{
+    if (choice.render <= 0)
+        return liveCandidate (choice);   // "Same"
+    return { 1 << std::clamp (choice.render, 1, 4), ResamplingQuality::render };
+}
+
+int OversamplingSettings::latencyOf (const Candidate& c) const noexcept
+{
+    return latencies[(size_t) c.quality][(size_t) log2Of (c.factor)];
+}
+
+int OversamplingSettings::reportedLatency (Choice choice) const noexcept
+{
+    return std::max (latencyOf (liveCandidate (choice)), latencyOf (renderCandidate (choice)));
+}
+
+OversamplingSetup OversamplingSettings::setupFor (Choice choice, bool offline) const noexcept
+{
+    const auto c = offline ? renderCandidate (choice) : liveCandidate (choice);
+    return { c.factor, c.quality, reportedLatency (choice) };
+}
+} // namespace truko
