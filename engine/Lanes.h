@@ -71,6 +71,34 @@ namespace lanes
     {
         _mm_storel_epi64 (reinterpret_cast<__m128i*> (frame), _mm_castps_si128 (v.value));
     }
+
+    // Four floats from each of four places, one place per lane: out[k] holds float k of every
+    // place (a table looked up at four positions at once).
+    inline void gatherFours (const float* const places[4], Lanes out[4]) noexcept
+    {
+        auto r0 = _mm_loadu_ps (places[0]), r1 = _mm_loadu_ps (places[1]);
+        auto r2 = _mm_loadu_ps (places[2]), r3 = _mm_loadu_ps (places[3]);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        out[0] = Lanes::fromNative (r0);
+        out[1] = Lanes::fromNative (r1);
+        out[2] = Lanes::fromNative (r2);
+        out[3] = Lanes::fromNative (r3);
+    }
+
+    // The whole part of each lane (truncated; the lanes are not negative) as an index, and
+    // that whole part as a float.
+    inline void wholeParts (Lanes v, int indices[4], Lanes& asFloat) noexcept
+    {
+        const auto whole = _mm_cvttps_epi32 (v.value);
+        asFloat = Lanes::fromNative (_mm_cvtepi32_ps (whole));
+        indices[0] = _mm_cvtsi128_si32 (whole);
+        indices[1] = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (whole, 1));
+        indices[2] = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (whole, 2));
+        indices[3] = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (whole, 3));
+    }
+
+    // A bit per lane: whether any lane of the mask is set.
+    inline bool any (LaneMask mask) noexcept { return _mm_movemask_ps (_mm_castsi128_ps (mask.value)) != 0; }
 #else
     inline Lanes divide (Lanes a, Lanes b) noexcept
     {
@@ -92,6 +120,24 @@ namespace lanes
     {
         frame[0] = v.get (0);
         frame[1] = v.get (1);
+    }
+    inline void gatherFours (const float* const places[4], Lanes out[4]) noexcept
+    {
+        for (size_t k = 0; k < 4; ++k)
+            out[k] = quadOf (places[0][k], places[1][k], places[2][k], places[3][k]);
+    }
+    inline void wholeParts (Lanes v, int indices[4], Lanes& asFloat) noexcept
+    {
+        for (size_t k = 0; k < 4; ++k)
+            indices[k] = (int) v.get (k);
+        asFloat = quadOf ((float) indices[0], (float) indices[1], (float) indices[2], (float) indices[3]);
+    }
+    inline bool any (LaneMask mask) noexcept
+    {
+        for (size_t k = 0; k < 4; ++k)
+            if (mask.get (k) != 0)
+                return true;
+        return false;
     }
 #endif
 }

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/FastMath.h"
 #include "engine/Lanes.h"
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #include <immintrin.h>
+#endif
 
 namespace truko
 {
@@ -37,13 +42,82 @@ namespace
                                     : 0.5842 * std::pow (attenuationDb - 21.0, 0.4) + 0.07886 * (attenuationDb - 21.0);
     }
 
-    // acc[k] += Σ taps[j] · x[k − j] for four consecutive k, the newest sample at x.
-    inline Lanes firFour (const float* taps, int numTaps, const float* newest) noexcept
+    // out[k] = Σ taps[j] · x[k − j] for k < n, the newest sample of output k at x + k. The taps
+    // are symmetric (taps[j] = taps[numTaps − 1 − j], numTaps even), so each product takes a
+    // pair of samples, and two sums run side by side. Every output is its own lane: four or
+    // eight at a time give the same bits.
+    template <typename Load, typename Vector, typename Splat>
+    inline Vector symmetricFirLanes (const float* taps, int numTaps, const float* newest, Load load, Splat splat) noexcept
     {
-        auto acc = Lanes::expand (0.0f);
-        for (int j = 0; j < numTaps; ++j)
-            acc = acc + lanes::loadUnaligned (newest - j) * taps[j];
-        return acc;
+        Vector even = splat (0.0f), odd = splat (0.0f);
+        const auto* oldest = newest - (numTaps - 1);
+        const auto half = numTaps / 2;
+        int j = 0;
+        for (; j + 2 <= half; j += 2)
+        {
+            even = even + (load (newest - j) + load (oldest + j)) * splat (taps[j]);
+            odd = odd + (load (newest - j - 1) + load (oldest + j + 1)) * splat (taps[j + 1]);
+        }
+        if (j < half)
+            even = even + (load (newest - j) + load (oldest + j)) * splat (taps[j]);
+        return even + odd;
+    }
+
+    int symmetricFirSse (const float* taps, int numTaps, const float* x, float* out, int n) noexcept
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            lanes::storeUnaligned (out + i, symmetricFirLanes<decltype (&lanes::loadUnaligned), Lanes> (
+                                                taps, numTaps, x + i, &lanes::loadUnaligned, [] (float v) { return Lanes::expand (v); }));
+        return i;
+    }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    // The same, eight outputs at a time: the same operations in the same order (AVX2 alone,
+    // no fused multiply-adds), so the same bits.
+    __attribute__ ((target ("avx2"))) int symmetricFirAvx2 (const float* taps, int numTaps, const float* x, float* out, int n) noexcept
+    {
+        const auto half = numTaps / 2;
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+        {
+            const auto* newest = x + i;
+            const auto* oldest = newest - (numTaps - 1);
+            auto even = _mm256_setzero_ps(), odd = _mm256_setzero_ps();
+            int j = 0;
+            for (; j + 2 <= half; j += 2)
+            {
+                even = _mm256_add_ps (even, _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (newest - j), _mm256_loadu_ps (oldest + j)),
+                                                           _mm256_set1_ps (taps[j])));
+                odd = _mm256_add_ps (odd, _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (newest - j - 1), _mm256_loadu_ps (oldest + j + 1)),
+                                                         _mm256_set1_ps (taps[j + 1])));
+            }
+            if (j < half)
+                even = _mm256_add_ps (even, _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (newest - j), _mm256_loadu_ps (oldest + j)),
+                                                           _mm256_set1_ps (taps[j])));
+            _mm256_storeu_ps (out + i, _mm256_add_ps (even, odd));
+        }
+        return i;
+    }
+    constexpr bool haveAvx2Fir = true;
+#else
+    int symmetricFirAvx2 (const float*, int, const float*, float*, int) noexcept { return 0; }
+    constexpr bool haveAvx2Fir = false;
+#endif
+
+    void symmetricFir (const float* taps, int numTaps, const float* x, float* out, int n) noexcept
+    {
+        int i = 0;
+        if (haveAvx2Fir && activeInstructionPath() == InstructionPath::avx2)
+            i = symmetricFirAvx2 (taps, numTaps, x, out, n);
+        i += symmetricFirSse (taps, numTaps, x + i, out + i, n - i);
+        for (; i < n; ++i)
+        {
+            float acc = 0.0f;
+            for (int j = 0; j < numTaps; ++j)
+                acc += taps[j] * x[i - j];
+            out[i] = acc;
+        }
     }
 
     // Where the audible band must stay clean, for a host rate.
@@ -103,28 +177,17 @@ void HalfbandStage::up (int channel, const float* in, float* out, int n) noexcep
     auto& line = upLine[(size_t) channel].samples;
     const auto history = maxHistory;
     std::copy (in, in + n, line.begin() + history);
-
-    const auto numTaps = 2 * halfTaps;
     const auto* x = line.data() + history;
-    // Even outputs: the filtering phase, twice (the zero-stuffing halves the level).
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
+
+    // Even outputs: the filtering phase, twice (the zero-stuffing halves the level); odd
+    // outputs: the input, K − 1 samples late (the centre tap).
+    auto* filtered = work.data();
+    symmetricFir (taps.data(), 2 * halfTaps, x, filtered, n);
+    for (int i = 0; i < n; ++i)
     {
-        alignas (16) float four[4];
-        (firFour (taps.data(), numTaps, x + i) * 2.0f).copyToRawArray (four);
-        for (int k = 0; k < 4; ++k)
-            out[2 * (i + k)] = four[k];
-    }
-    for (; i < n; ++i)
-    {
-        float acc = 0.0f;
-        for (int j = 0; j < numTaps; ++j)
-            acc += taps[(size_t) j] * x[i - j];
-        out[2 * i] = 2.0f * acc;
-    }
-    // Odd outputs: the input, K − 1 samples late (the centre tap).
-    for (i = 0; i < n; ++i)
+        out[2 * i] = 2.0f * filtered[i];
         out[2 * i + 1] = x[i - (halfTaps - 1)];
+    }
 
     std::copy (line.begin() + n, line.begin() + n + history, line.begin());
 }
@@ -140,24 +203,11 @@ void HalfbandStage::down (int channel, const float* in, float* out, int n) noexc
         odd[(size_t) (history + i)] = in[2 * i + 1];
     }
 
-    const auto numTaps = 2 * halfTaps;
-    const auto* e = even.data() + history;
+    // The filtering phase on the even samples, and the centre tap on the odd ones.
     const auto* o = odd.data() + history;
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        const auto centre = lanes::loadUnaligned (o + i - halfTaps) * 0.5f;
-        alignas (16) float four[4];
-        (firFour (taps.data(), numTaps, e + i) + centre).copyToRawArray (four);
-        std::copy (four, four + 4, out + i);
-    }
-    for (; i < n; ++i)
-    {
-        float acc = 0.0f;
-        for (int j = 0; j < numTaps; ++j)
-            acc += taps[(size_t) j] * e[i - j];
-        out[i] = acc + 0.5f * o[i - halfTaps];
-    }
+    symmetricFir (taps.data(), 2 * halfTaps, even.data() + history, out, n);
+    for (int i = 0; i < n; ++i)
+        out[i] += 0.5f * o[i - halfTaps];
 
     std::copy (even.begin() + n, even.begin() + n + history, even.begin());
     std::copy (odd.begin() + n, odd.begin() + n + history, odd.begin());

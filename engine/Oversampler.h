@@ -48,6 +48,7 @@ private:
         alignas (16) std::array<float, maxHistory + maxBlock + 4> samples {};
     };
     std::array<Line, 2> upLine, evenLine, oddLine;
+    alignas (16) std::array<float, maxBlock> work {};
 };
 
 // Runs a stage of the pedal at F times the host rate (F = 2, 4, 8 or 16) between linear-phase

@@ -1,7 +1,6 @@
 #include "engine/PedalKernel.h"
 
 #include <cmath>
-#include <vector>
 
 namespace truko
 {
@@ -65,65 +64,147 @@ namespace
     // Built when the library loads, never on the audio thread.
     const ShaperAntiderivative antiderivative;
 
+    // The same antiderivative for the audio: each step of the table as the four numbers its
+    // cubic needs (G and the step times g at both ends), in single precision.
+    struct AntiderivativeSteps
+    {
+        static constexpr int numSteps = ShaperAntiderivative::numSteps;
+        static constexpr float reach = (float) ShaperAntiderivative::reach;
+        static constexpr float stepsPerUnit = (float) ShaperAntiderivative::stepsPerUnit;
+
+        AntiderivativeSteps()
+        {
+            constexpr double h = 1.0 / ShaperAntiderivative::stepsPerUnit;
+            for (int i = 0; i < numSteps; ++i)
+            {
+                const auto a0 = -ShaperAntiderivative::reach + i * h;
+                steps[(size_t) i] = { (float) antiderivative (a0), (float) (h * shaper (a0)),
+                                      (float) antiderivative (a0 + h), (float) (h * shaper (a0 + h)) };
+            }
+        }
+
+        struct Step
+        {
+            float value0, slope0, value1, slope1;
+        };
+        alignas (16) std::array<Step, numSteps> steps {};
+    };
+    const AntiderivativeSteps antiderivativeSteps;
+
+    // G (a) for four lanes: the cubic of a's step, and beyond the table's reach the straight
+    // line it continues in (slope +1 above, −1 below: |a − reach| either way).
+    inline Lanes antiderivativeOf (Lanes a) noexcept
+    {
+        using S = AntiderivativeSteps;
+        const auto inside = lanes::limit (Lanes::expand (-S::reach), Lanes::expand (S::reach), a);
+        const auto position = lanes::limit (Lanes::expand (0.0f), Lanes::expand ((float) S::numSteps - 1.0e-3f),
+                                            (inside + S::reach) * S::stepsPerUnit);
+        int indices[4];
+        Lanes starts;
+        lanes::wholeParts (position, indices, starts);
+        const float* const places[4] = { &antiderivativeSteps.steps[(size_t) indices[0]].value0,
+                                         &antiderivativeSteps.steps[(size_t) indices[1]].value0,
+                                         &antiderivativeSteps.steps[(size_t) indices[2]].value0,
+                                         &antiderivativeSteps.steps[(size_t) indices[3]].value0 };
+        Lanes step[4];
+        lanes::gatherFours (places, step);
+
+        const auto t = position - starts;
+        const auto t2 = t * t;
+        const auto t3 = t2 * t;
+        const auto h01 = t2 * 3.0f - t3 * 2.0f;
+        const auto h11 = t3 - t2;
+        const auto h10 = h11 - t2 + t;
+        const auto h00 = Lanes::expand (1.0f) - h01;
+        return h00 * step[0] + h10 * step[1] + h01 * step[2] + h11 * step[3] + Lanes::abs (a - inside);
+    }
+
     // The antiderivative of x ↦ g (o · clamp (x, −1, 1)): G (o x) / o inside, and a straight
     // line of slope g (±o) beyond the clamp.
     struct ClampedShaper
     {
-        double gain, top, bottom, slopeTop, slopeBottom;
+        float gain, inverseGain, slopeTop, slopeBottom;
 
         explicit ClampedShaper (float o) noexcept
-            : gain (o), top (antiderivative (o) / o), bottom (antiderivative (-o) / o),
-              slopeTop (shaper (o)), slopeBottom (shaper (-o))
+            : gain (o), inverseGain (1.0f / o), slopeTop ((float) shaper (o)), slopeBottom ((float) shaper (-o))
         {
         }
 
-        double integral (double x) const noexcept
+        Lanes integral (Lanes x) const noexcept
         {
-            if (x > 1.0)
-                return top + slopeTop * (x - 1.0);
-            if (x < -1.0)
-                return bottom + slopeBottom * (x + 1.0);
-            return antiderivative (gain * x) / gain;
+            const auto one = Lanes::expand (1.0f);
+            const auto clamped = lanes::limit (Lanes::expand (-1.0f), one, x);
+            const auto overTop = Lanes::max (x - one, Lanes::expand (0.0f));
+            const auto underBottom = Lanes::min (x + one, Lanes::expand (0.0f));
+            return antiderivativeOf (clamped * gain) * inverseGain + overTop * slopeTop + underBottom * slopeBottom;
         }
-
-        double value (double x) const noexcept { return shaper (gain * std::clamp (x, -1.0, 1.0)); }
     };
 }
 
 void TrukoShaperAntialiased::process (int channel, float* samples, int n, const float* gains, int samplesPerGain) noexcept
 {
-    // Closer than this, the two antiderivatives agree to too few digits: the mean over so short
-    // a line is the shaper at its middle.
-    constexpr double closest = 1.0e-4;
+    // Where two neighbours lie closer than this (in the shaper's own scale, o · x), the two
+    // antiderivatives agree to too few digits: the mean over so short a line is the shaper at
+    // its middle.
+    constexpr float closest = 0.02f;
 
-    auto x0 = (double) previous[(size_t) channel];
+    // The inputs with the last one of the call before in front (x[−1]); whole fours of lanes
+    // past the end, filled with the last input.
+    auto* x = inputs.data() + 4;
+    x[-1] = previous[(size_t) channel];
+    std::copy (samples, samples + n, x);
+    std::fill (x + n, x + n + 4, samples[n - 1]);
+    // integral[i] is the antiderivative at x[i − 1].
+    auto* integral = integrals.data();
+
     for (int start = 0, g = 0; start < n; start += samplesPerGain, ++g)
     {
-        const ClampedShaper f (std::max (gains[g], 1.0e-3f));
-        auto integral0 = f.integral (x0);
+        const auto o = std::max (gains[g], 1.0e-3f);
+        const ClampedShaper f (o);
         const auto end = std::min (n, start + samplesPerGain);
-        for (int i = start; i < end; ++i)
+        for (int j = start - 1; j < end; j += 4)
+            lanes::storeUnaligned (integral + j + 1, f.integral (lanes::loadUnaligned (x + j)));
+
+        for (int i = start; i < end; i += 4)
         {
-            const auto x1 = (double) samples[i];
-            const auto integral1 = f.integral (x1);
+            const auto x0 = lanes::loadUnaligned (x + i - 1);
+            const auto x1 = lanes::loadUnaligned (x + i);
             const auto dx = x1 - x0;
-            samples[i] = (float) (std::abs (dx) > closest ? (integral1 - integral0) / dx : f.value (0.5 * (x0 + x1)));
-            x0 = x1;
-            integral0 = integral1;
+            auto mean = lanes::divide (lanes::loadUnaligned (integral + i + 1) - lanes::loadUnaligned (integral + i), dx);
+            const auto close = Lanes::lessThan (Lanes::abs (dx) * o, Lanes::expand (closest));
+            if (lanes::any (close))
+            {
+                alignas (16) float values[4], middles[4];
+                mean.copyToRawArray (values);
+                ((x0 + x1) * 0.5f).copyToRawArray (middles);
+                for (size_t k = 0; k < 4; ++k)
+                    if (close.get (k) != 0)
+                        values[k] = trukoShape (o * std::clamp (middles[k], -1.0f, 1.0f));
+                mean = Lanes::fromRawArray (values);
+            }
+            lanes::storeUnaligned (means.data() + i, mean);
         }
     }
-    previous[(size_t) channel] = (float) x0;
+
+    std::copy (means.begin(), means.begin() + n, samples);
+    previous[(size_t) channel] = x[n - 1];
 }
 
-void TrukoneSlewAntialiased::process (int channel, float* samples, int n, const float* steps, int samplesPerStep) noexcept
+void TrukoneSlewAntialiased::process (int channel, float* samples, int n, const float* steps, const float* gains,
+                                      int samplesPerStep) noexcept
 {
     auto& st = channels[(size_t) channel];
-    auto value = st.value, input = st.input, residual = st.residual;
+    auto value = st.value, input = st.input, residual = st.residual, gain = st.gain;
     auto tracking = st.tracking;
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0, group = 0, groupEnd = samplesPerStep; i < n; ++i)
     {
-        const auto r = steps[i / samplesPerStep];
+        if (i == groupEnd)
+        {
+            ++group;
+            groupEnd += samplesPerStep;
+        }
+        const auto r = steps[group];
         const auto m = samples[i];
         const auto k = m - input;   // the input's slope over this interval
         float next, nextResidual = 0.0f;
@@ -146,11 +227,14 @@ void TrukoneSlewAntialiased::process (int channel, float* samples, int n, const 
         }
         else
         {
+            // It meets the input inside the interval when it closes the gap faster than the
+            // gap is: at t = gap / closing speed (divided only then).
             const auto direction = input > value ? 1.0f : -1.0f;
-            const auto closing = direction * r - k;
-            const auto t = closing != 0.0f ? (input - value) / closing : 2.0f;
-            if (t > 0.0f && t <= 1.0f)
+            const auto gap = std::abs (input - value);
+            const auto closingSpeed = r - direction * k;
+            if (gap > 0.0f && closingSpeed >= gap)
             {
+                const auto t = gap / closingSpeed;
                 // It meets the input inside the interval: from there it follows the input, or
                 // turns round when the input runs away faster than it may move.
                 float slopeAfter;
@@ -176,7 +260,10 @@ void TrukoneSlewAntialiased::process (int channel, float* samples, int n, const 
             }
         }
 
-        samples[i] = value + residual;   // the last sample, now that its corners are known
+        // The last sample, now that its corners are known, into the saturator's argument (with
+        // the gain of the sample it was).
+        samples[i] = trukoneArgument (gain, value + residual);
+        gain = gains[group];
         value = next;
         input = m;
         residual = nextResidual;
@@ -185,6 +272,7 @@ void TrukoneSlewAntialiased::process (int channel, float* samples, int n, const 
     st.value = value;
     st.input = input;
     st.residual = residual;
+    st.gain = gain;
     st.tracking = tracking;
 }
 } // namespace truko

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/Chunk.h"
 #include "engine/FastMath.h"
 #include "engine/Lanes.h"
 
@@ -65,10 +66,14 @@ public:
     void process (int channel, float* samples, int numSamples, const float* gains, int samplesPerGain) noexcept;
 
 private:
+    static constexpr int maxSamples = maxChunkSamples * 16;
     std::array<float, 2> previous {};
+    // Work space for one call: the inputs with the one before in front, the antiderivative at
+    // each, and the means.
+    alignas (16) std::array<float, maxSamples + 12> inputs {}, integrals {}, means {};
 };
 
-// TRUKONE's slew limiter, anti-aliased: the input is read as straight lines between its
+// TRUKONE's slew limiter and the argument of its saturator, anti-aliased: the input is read as straight lines between its
 // samples, the limited signal moves on those lines continuously (where it catches up with the
 // input, or turns, is solved inside the interval), and each corner it makes between samples is
 // rounded by a two-point polyBLAMP residual on the samples either side. The residual of the
@@ -78,10 +83,12 @@ class TrukoneSlewAntialiased
 public:
     void reset() noexcept { channels.fill ({}); }
 
-    // One channel's samples at the high rate, in place: the limited signal, one sample late.
-    // `steps` holds the largest move per high-rate sample for every host sample, each held
-    // for `samplesPerStep` samples.
-    void process (int channel, float* samples, int numSamples, const float* steps, int samplesPerStep) noexcept;
+    // One channel's samples at the high rate, in place: the saturator's argument (before its
+    // tanh) of the limited signal, one sample late. `steps` holds the largest move per
+    // high-rate sample and `gains` the saturator gain v for every host sample, each held for
+    // `samplesPerStep` samples.
+    void process (int channel, float* samples, int numSamples, const float* steps, const float* gains,
+                  int samplesPerStep) noexcept;
 
 private:
     struct State
@@ -89,6 +96,7 @@ private:
         float value = 0.0f;        // the limited signal at the last sample
         float input = 0.0f;        // the input at the last sample
         float residual = 0.0f;     // what the corners so far add to the last sample
+        float gain = 1.0f;         // the saturator gain of the last sample
         bool tracking = true;      // whether it followed the input there
     };
     std::array<State, 2> channels {};

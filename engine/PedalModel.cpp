@@ -398,9 +398,7 @@ void PedalModel::runTrukoneKernelOversampled (float* clean, float* out, int numC
             channel[i] = clean[2 * i + ch];
 
         trukoneResampler.up (ch, channel, high, n);
-        trukoneKernel.process (ch, high, n * factor, slewSteps.data(), varying ? factor : n * factor);
-        for (int j = 0; j < n * factor; ++j)
-            high[j] = trukoneArgument (controls.v[(size_t) (varying ? j / factor : 0)], high[j]);
+        trukoneKernel.process (ch, high, n * factor, slewSteps.data(), controls.v.data(), varying ? factor : n * factor);
         fastTanhInPlace (high, n * factor);
 
         // The clean part, as late as the saturated part comes back.
