@@ -59,6 +59,8 @@ VantosTrukoAudioProcessor::VantosTrukoAudioProcessor()
     for (auto* id : { truko::ParamIDs::oversampling, truko::ParamIDs::renderOversampling })
         parameters.addParameterListener (id, this);
     updateReportedLatency();
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        latencyWatch.startTimerHz (4);
 
     lastMeterDecayTime = nowSeconds();
     lastProcessTime = lastMeterDecayTime;
@@ -71,6 +73,7 @@ VantosTrukoAudioProcessor::~VantosTrukoAudioProcessor()
 {
     for (auto* id : { truko::ParamIDs::oversampling, truko::ParamIDs::renderOversampling })
         parameters.removeParameterListener (id, this);
+    latencyWatch.stopTimer();
     stopTimer();
     cancelPendingUpdate();
     presetManager.reset();

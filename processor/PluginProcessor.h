@@ -120,6 +120,19 @@ private:
     truko::SignalChain chain;
     truko::OversamplingSettings oversamplingSettings;
     std::atomic<bool> latencyUpdateRequested { false };
+    // The message thread looks four times a second for a latency the audio thread learnt of
+    // (a host may set parameters with its audio); nothing else can wake it from there
+    // without allocating.
+    struct LatencyWatch : juce::Timer
+    {
+        explicit LatencyWatch (VantosTrukoAudioProcessor& p) : processor (p) {}
+        void timerCallback() override
+        {
+            if (processor.latencyUpdateRequested.load())
+                processor.updateReportedLatency();
+        }
+        VantosTrukoAudioProcessor& processor;
+    } latencyWatch { *this };
     truko::LatencyLine hostBypassDelay;   // audio thread only
 
     // Meters and transport: written by the audio thread while audio flows and by the timer

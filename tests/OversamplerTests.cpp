@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include "engine/Oversampler.h"
+#include "engine/PedalModel.h"
 
 #include <cmath>
 #include <vector>
@@ -65,4 +66,64 @@ TEST (Oversampler, WithoutOversamplingItIsAPlainCopy)
     const auto r = roundTrip (1, truko::ResamplingQuality::live, 44100.0, 1000.0, 128);
     EXPECT_EQ (r.latency, 0);
     EXPECT_EQ (r.input, r.output);
+}
+
+namespace
+{
+// The level (dB) of harmonic k of f0 in a signal: a single-bin DFT over whole periods.
+double harmonicDb (const std::vector<float>& x, size_t from, double f0, int k, double rate)
+{
+    const auto period = rate / f0;
+    const auto count = (size_t) (std::floor ((double) (x.size() - from) / period) * period);
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto phase = juce::MathConstants<double>::twoPi * f0 * k * (double) i / rate;
+        re += x[from + i] * std::cos (phase);
+        im += x[from + i] * std::sin (phase);
+    }
+    return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / (double) count + 1.0e-12);
+}
+
+std::vector<float> pedalOutput (truko::Voicing voicing, int factor, double rate, double hz)
+{
+    truko::PedalModel pedal;
+    pedal.targetDrive = 5.0f;
+    pedal.targetVoicing = voicing;
+    pedal.prepare ({ rate, 512, 2 });
+    pedal.reset();
+    pedal.setOversampling (factor, truko::ResamplingQuality::live);
+    const auto length = (int) rate;
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (ch, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * hz * i / rate)));
+    for (int start = 0; start < length; start += 512)
+    {
+        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, (size_t) start, (size_t) std::min (512, length - start));
+        pedal.process (block);
+    }
+    return std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + length);
+}
+} // namespace
+
+TEST (Oversampler, TheOversampledPedalKeepsItsSoundAtLowFrequencies)
+{
+    // A 200 Hz sine at drive 5: harmonics 1 to 8 within half a decibel of the plain pedal.
+    const auto rate = 48000.0;
+    for (auto voicing : { truko::Voicing::truko, truko::Voicing::trukone })
+        for (int factor : { 2, 4, 8 })
+        {
+            const auto plain = pedalOutput (voicing, 1, rate, 200.0);
+            const auto oversampled = pedalOutput (voicing, factor, rate, 200.0);
+            for (int k = 1; k <= 8; ++k)
+            {
+                const auto a = harmonicDb (plain, 24000, 200.0, k, rate);
+                const auto b = harmonicDb (oversampled, 24000, 200.0, k, rate);
+                if (a > -80.0)
+                {
+                    EXPECT_NEAR (b, a, 0.5) << (voicing == truko::Voicing::truko ? "TRUKO " : "TRUKONE ") << factor << "x, harmonic " << k;
+                }
+            }
+        }
 }

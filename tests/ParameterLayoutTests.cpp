@@ -199,3 +199,68 @@ TEST_F (ParameterFixture, DelayParameterSnapsToHundredths)
     EXPECT_FLOAT_EQ (delay.convertFrom0to1 (1.0f), 6.0f);
     EXPECT_FLOAT_EQ (delay.convertFrom0to1 (0.5f), 3.0f);
 }
+
+namespace
+{
+// The field of the chain's values that a parameter feeds, as a number in the parameter's own
+// units.
+float chainValueOf (const truko::ChainParameters& c, truko::RawParam slot)
+{
+    using truko::RawParam;
+    switch (slot)
+    {
+        case RawParam::inputGain:       return c.inputGainDb;
+        case RawParam::trukoDrive:      return c.drive;
+        case RawParam::trukoSwitch:     return (float) c.voicing;
+        case RawParam::trukoLevel:      return c.levelDb;
+        case RawParam::outputGain:      return c.outputGainDb;
+        case RawParam::bypassOn:        return c.bypass ? 1.0f : 0.0f;
+        case RawParam::limiterButton:   return (float) c.limiterMode;
+        case RawParam::channelMode:     return (float) c.channelMode;
+        case RawParam::filterButton:    return c.postPlacement ? 1.0f : 0.0f;
+        case RawParam::hpfHz:           return c.hpfHz;
+        case RawParam::lpfHz:           return c.lpfHz;
+        case RawParam::wetPolarity:     return c.polarityFlip ? 1.0f : 0.0f;
+        case RawParam::msDelayForPhase: return c.delayMs;
+        case RawParam::globalMix:       return c.mix * 100.0f;
+        case RawParam::oversampling:
+        case RawParam::renderOversampling:
+        case RawParam::count:           break;
+    }
+    return std::numeric_limits<float>::quiet_NaN();
+}
+} // namespace
+
+// The audio reads the parameters on its own (ChainParameters.h, no parameter objects there):
+// each row of the parameter table and that reading agree on the range, the default and what a
+// non-finite value becomes.
+TEST (ChainParameters, EveryParameterRowIsReadWithItsRangeAndDefault)
+{
+    std::array<std::atomic<float>, (size_t) truko::RawParam::count> storage {};
+    truko::RawParameterValues raw {};
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = &storage[i];
+    for (const auto& facts : truko::parameterTable())
+        storage[(size_t) facts.cacheSlot] = facts.defaultValue;
+
+    for (const auto& facts : truko::parameterTable())
+    {
+        if (std::isnan (chainValueOf ({}, facts.cacheSlot)))
+            continue;   // not the chain's (the oversampling choices)
+        SCOPED_TRACE (facts.id);
+        struct Case { float written, read; };
+        const Case cases[] = {
+            { facts.min, facts.min },
+            { facts.max, facts.max },
+            { facts.defaultValue, facts.defaultValue },
+            { std::numeric_limits<float>::quiet_NaN(), facts.defaultValue },
+            { std::numeric_limits<float>::infinity(), facts.defaultValue },
+        };
+        for (const auto& c : cases)
+        {
+            storage[(size_t) facts.cacheSlot] = c.written;
+            EXPECT_FLOAT_EQ (chainValueOf (truko::readChainParameters (raw), facts.cacheSlot), c.read) << "written " << c.written;
+        }
+        storage[(size_t) facts.cacheSlot] = facts.defaultValue;
+    }
+}

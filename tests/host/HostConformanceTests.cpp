@@ -6,6 +6,7 @@
 #include "SignalHelpers.h"
 #include "TestHelpers.h"
 #include "WrapperTrailerBuilders.h"
+#include "host/HostStates.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -241,35 +242,6 @@ TEST (HostConformance, ProcessesAtEverySampleRateAndBlockSize)
 
 namespace
 {
-// The plug-in's own state inside what JUCE's VST3 host saves: the component's stream,
-// which starts with our container.
-juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
-{
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    juce::MemoryBlock component;
-    if (xml != nullptr)
-        if (auto* c = xml->getChildByName ("IComponent"))
-            component.fromBase64Encoding (c->getAllSubText());
-    return component;
-}
-
-std::unique_ptr<juce::XmlElement> pluginStateXml (const juce::MemoryBlock& hostState)
-{
-    const auto component = componentState (hostState);
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-}
-
-juce::MemoryBlock hostStateWithComponent (const juce::MemoryBlock& hostState, const juce::MemoryBlock& component)
-{
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* c = xml->getChildByName ("IComponent");
-    c->deleteAllTextElements();
-    c->addTextElement (component.toBase64Encoding());
-    juce::MemoryBlock m;
-    juce::AudioProcessor::copyXmlToBinary (*xml, m);
-    return m;
-}
-
 // A fresh instance of the module, given a host's saved project whose component state is
 // `component` (as a host reopening the project does); nullptr when the module does not load.
 std::unique_ptr<render::HostedPlugin> restoredFromProject (const juce::MemoryBlock& component)

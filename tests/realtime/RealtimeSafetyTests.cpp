@@ -213,3 +213,49 @@ TEST (RealtimeSafety, ChangeTrackingDuringAutomationAllocatesNothing)
     EXPECT_TRUE (total.clean()) << describe (total);
     EXPECT_TRUE (becameDirty);
 }
+
+TEST (RealtimeSafety, EveryOversamplingChoiceAndSwitchingBetweenThemIsSafe)
+{
+    for (const bool offline : { false, true })
+    {
+        Processor p;
+        p.setNonRealtime (offline);
+        p.setRateAndBufferSizeDetails (44100.0, 512);
+        p.prepareToPlay (44100.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        audiothreadtrap::Counts total;
+        const int blockSizes[] = { 512, 1, 37, 128, 300 };
+
+        onAudioThread ([&] {
+            auto* live = p.parameters.getParameter ("oversampling");
+            auto* render = p.parameters.getParameter ("renderOversampling");
+            auto* drive = p.parameters.getParameter ("trukoDrive");
+            auto* voicing = p.parameters.getParameter ("trukoSwitch");
+            for (int step = 0; step < 4 * 5 * 2; ++step)
+            {
+                // Every live and render choice, both voicings, switched while audio runs, with
+                // the drive moving (so the kernels take a value per sample).
+                live->setValueNotifyingHost (live->convertTo0to1 ((float) (step % 4)));
+                render->setValueNotifyingHost (render->convertTo0to1 ((float) ((step / 4) % 5)));
+                voicing->setValueNotifyingHost (voicing->convertTo0to1 ((float) ((step / 20) % 2)));
+                for (int block = 0; block < 12; ++block)
+                {
+                    drive->setValueNotifyingHost (drive->convertTo0to1 (block % 2 == 0 ? 3.0f : 9.0f));
+                    const auto n = blockSizes[(size_t) block % std::size (blockSizes)];
+                    buffer.setSize (2, n, false, false, true);
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < n; ++i)
+                            buffer.setSample (ch, i, 0.8f * std::sin (0.07f * (float) (i + 512 * block)));
+
+                    audiothreadtrap::begin();
+                    p.processBlock (buffer, midi);
+                    accumulate (total, audiothreadtrap::end());
+                }
+            }
+        });
+
+        EXPECT_TRUE (total.clean()) << (offline ? "offline: " : "live: ") << describe (total);
+        EXPECT_TRUE (allFinite (buffer));
+    }
+}

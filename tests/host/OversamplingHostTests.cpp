@@ -1,0 +1,190 @@
+// The oversampling choices as a host meets them, through the built VST3 module: the latency it
+// reports for each, the dry path lined up with it (Global Mix at 0 % and the bypass give the
+// input back exactly that late), and a project reopened with its choice and its latency.
+
+#include <gtest/gtest.h>
+
+#include "HostedPlugin.h"
+#include "host/HostStates.h"
+#include "tools/common/MessagePump.h"
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+std::unique_ptr<render::HostedPlugin> loadPlugin (double rate, int block)
+{
+    juce::String error;
+    auto plugin = render::HostedPlugin::load (render::defaultPluginBundle(), rate, block, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+void setText (render::HostedPlugin& plugin, const char* id, const juce::String& text)
+{
+    auto* p = plugin.findParameter (id);
+    ASSERT_NE (p, nullptr) << id;
+    p->setValueNotifyingHost (p->getValueForText (text));
+}
+
+// Parameters a host sets reach the plug-in with the next block, on the audio thread; the
+// plug-in's message thread then tells the host the latency they bring. The wait ends as soon
+// as the host knows (up to two seconds: the plug-in looks four times a second).
+void prepareWithSettings (juce::AudioPluginInstance& plugin, double rate, int block, bool expectLatency)
+{
+    plugin.prepareToPlay (rate, block);
+    juce::AudioBuffer<float> silence (2, block);
+    silence.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (silence, midi);
+    for (int waited = 0; expectLatency && plugin.getLatencySamples() == 0 && waited < 2000; waited += 10)
+        trukotools::pumpMessages (10);
+    plugin.prepareToPlay (rate, block);
+}
+
+struct Choice
+{
+    const char* live;
+    const char* render;
+    bool offline;
+};
+
+const Choice choices[] = {
+    { "Off", "Same", false }, { "2x", "Same", false }, { "4x", "Same", false }, { "8x", "Same", false },
+    { "Off", "16x", true },   { "Off", "16x", false }, { "2x", "8x", false },   { "2x", "8x", true },
+};
+
+juce::String nameOf (const Choice& c)
+{
+    return juce::String (c.live) + " / " + c.render + (c.offline ? " (offline)" : " (live)");
+}
+
+// Noise through the plug-in in blocks; returns the output.
+std::vector<float> play (juce::AudioPluginInstance& plugin, const std::vector<float>& input, int block)
+{
+    std::vector<float> output (input.size());
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start + (size_t) block <= input.size(); start += (size_t) block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, input.data() + start, block);
+        plugin.processBlock (buffer, midi);
+        std::copy (buffer.getReadPointer (1), buffer.getReadPointer (1) + block, output.begin() + (long) start);
+    }
+    return output;
+}
+
+std::vector<float> noise (int length)
+{
+    juce::Random random (3);
+    std::vector<float> v ((size_t) length);
+    for (auto& x : v)
+        x = random.nextFloat() - 0.5f;
+    return v;
+}
+
+float largestDifference (const std::vector<float>& output, const std::vector<float>& input, int delay, int from)
+{
+    float largest = 0.0f;
+    for (size_t i = (size_t) from; i < output.size(); ++i)
+        largest = std::max (largest, std::abs (output[i] - (i >= (size_t) delay ? input[i - (size_t) delay] : 0.0f)));
+    return largest;
+}
+} // namespace
+
+TEST (OversamplingHost, EveryChoiceReportsItsLatencyAndTheDryPathIsThatLate)
+{
+    const auto input = noise (48 * 512);
+    for (double rate : { 44100.0, 96000.0 })
+        for (const auto& c : choices)
+        {
+            SCOPED_TRACE (nameOf (c) + " at " + juce::String (rate));
+            auto plugin = loadPlugin (rate, 512);
+            ASSERT_NE (plugin, nullptr);
+            auto& instance = plugin->instance();
+            setText (*plugin, "oversampling", c.live);
+            setText (*plugin, "renderOversampling", c.render);
+            setText (*plugin, "globalMix", "0");
+            instance.setNonRealtime (c.offline);
+            const auto oversampled = juce::String (c.live) != "Off" || juce::String (c.render) != "Same";
+            prepareWithSettings (instance, rate, 512, oversampled);
+
+            // One latency for live playback and a bounce alike; none only without oversampling.
+            const auto latency = instance.getLatencySamples();
+            EXPECT_EQ (latency > 0, oversampled);
+            EXPECT_LT (latency, 256);
+
+            // Global Mix at 0 %: the input, exactly that late.
+            EXPECT_LT (largestDifference (play (instance, input, 512), input, latency, 0), 1.0e-6f);
+
+            // Bypassed: the same (after the bypass's 30 ms fade).
+            setText (*plugin, "globalMix", "100");
+            setText (*plugin, "bypassOn", "On");
+            EXPECT_LT (largestDifference (play (instance, input, 512), input, latency, 8192), 1.0e-6f);
+
+            // The host's own bypass too.
+            auto* hostBypass = instance.getBypassParameter();
+            ASSERT_NE (hostBypass, nullptr);
+            hostBypass->setValueNotifyingHost (1.0f);
+            EXPECT_LT (largestDifference (play (instance, input, 512), input, latency, 512), 1.0e-6f);
+        }
+}
+
+TEST (OversamplingHost, LiveAndBounceReportTheSameLatencyAndTheLargerWins)
+{
+    auto latencyOf = [] (const char* live, const char* render, bool offline)
+    {
+        auto plugin = loadPlugin (44100.0, 512);
+        setText (*plugin, "oversampling", live);
+        setText (*plugin, "renderOversampling", render);
+        plugin->instance().setNonRealtime (offline);
+        prepareWithSettings (plugin->instance(), 44100.0, 512, juce::String (live) != "Off" || juce::String (render) != "Same");
+        return plugin->instance().getLatencySamples();
+    };
+    for (const auto& c : choices)
+        EXPECT_EQ (latencyOf (c.live, c.render, false), latencyOf (c.live, c.render, true)) << nameOf (c);
+    EXPECT_GE (latencyOf ("2x", "16x", false), latencyOf ("2x", "Same", false));
+    EXPECT_EQ (latencyOf ("2x", "16x", false), latencyOf ("Off", "16x", false));
+}
+
+TEST (OversamplingHost, AProjectReopensWithItsChoiceAndLatencyAndAnOldOneAsOff)
+{
+    auto saved = loadPlugin (44100.0, 512);
+    setText (*saved, "oversampling", "4x");
+    setText (*saved, "renderOversampling", "16x");
+    prepareWithSettings (saved->instance(), 44100.0, 512, true);
+    const auto latency = saved->instance().getLatencySamples();
+    ASSERT_GT (latency, 0);
+    juce::MemoryBlock project;
+    saved->instance().getStateInformation (project);
+
+    auto reopened = loadPlugin (44100.0, 512);
+    reopened->instance().setStateInformation (project.getData(), (int) project.getSize());
+    prepareWithSettings (reopened->instance(), 44100.0, 512, true);
+    EXPECT_EQ (reopened->findParameter ("oversampling")->getCurrentValueAsText(), "4x");
+    EXPECT_EQ (reopened->findParameter ("renderOversampling")->getCurrentValueAsText(), "16x");
+    EXPECT_EQ (reopened->instance().getLatencySamples(), latency);
+
+    // A project saved before the choices existed: our own state has no word of them.
+    VantosTrukoAudioProcessor old;
+    juce::MemoryBlock oldState;
+    old.getStateInformation (oldState);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (oldState.getData(), (int) oldState.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->hasAttribute ("oversampling"));
+    EXPECT_FALSE (xml->hasAttribute ("renderOversampling"));
+    const auto oldProject = hostStateWithComponent (project, oldState);
+    auto fresh = loadPlugin (44100.0, 512);
+    fresh->instance().setStateInformation (oldProject.getData(), (int) oldProject.getSize());
+    prepareWithSettings (fresh->instance(), 44100.0, 512, false);
+    EXPECT_EQ (fresh->findParameter ("oversampling")->getCurrentValueAsText(), "Off");
+    EXPECT_EQ (fresh->findParameter ("renderOversampling")->getCurrentValueAsText(), "Same");
+    EXPECT_EQ (fresh->instance().getLatencySamples(), 0);
+    // And over a project that had them, it puts them back to "Off" and "Same".
+    reopened->instance().setStateInformation (oldProject.getData(), (int) oldProject.getSize());
+    prepareWithSettings (reopened->instance(), 44100.0, 512, false);
+    for (int waited = 0; reopened->instance().getLatencySamples() != 0 && waited < 2000; waited += 10)
+        trukotools::pumpMessages (10);
+    EXPECT_EQ (reopened->findParameter ("oversampling")->getCurrentValueAsText(), "Off");
+    EXPECT_EQ (reopened->instance().getLatencySamples(), 0);
+}
