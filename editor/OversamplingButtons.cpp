@@ -36,9 +36,22 @@ void OversamplingButtons::Choice::show (float plainIndex)
     button.setCustomColours (true, juce::Colour (on ? 0xFFE6E7E8 : 0xFF2D2D2D), on ? juce::Colour (0xFF000000) : juce::Colours::white);
 }
 
+namespace
+{
+    // The parameter's own choices, in the editor's capitals ("OFF", "2X" …).
+    juce::StringArray choicesOf (juce::RangedAudioParameter* parameter)
+    {
+        juce::StringArray texts;
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+            for (const auto& name : choice->choices)
+                texts.add (name.toUpperCase());
+        return texts;
+    }
+}
+
 OversamplingButtons::OversamplingButtons (juce::RangedAudioParameter* liveParameter, juce::RangedAudioParameter* renderParameter)
-    : live (liveParameter, "HQ", { "OFF", "2X", "4X", "8X" }),
-      render (renderParameter, "BOUNCE", { "SAME", "2X", "4X", "8X", "16X" })
+    : live (liveParameter, "HQ", choicesOf (liveParameter)),
+      render (renderParameter, "BOUNCE", choicesOf (renderParameter))
 {
     addAndMakeVisible (live.button);
     addAndMakeVisible (render.button);

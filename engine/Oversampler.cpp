@@ -138,15 +138,20 @@ namespace
 }
 
 //==============================================================================
-void HalfbandStage::design (double rate, double passEdge, double attenuationDb)
+int HalfbandStage::halfTapsFor (double rate, double passEdge, double attenuationDb)
 {
     const auto stopEdge = rate / 2.0 - passEdge;
     const auto transition = 2.0 * juce::MathConstants<double>::pi * (stopEdge - passEdge) / rate;
     auto length = std::max (3, kaiserLength (attenuationDb, transition));
     while (length % 4 != 3)
         ++length;
-    halfTaps = std::min (maxTaps / 2, (length + 1) / 4);
-    length = 4 * halfTaps - 1;
+    return std::min (maxTaps / 2, (length + 1) / 4);
+}
+
+void HalfbandStage::design (double rate, double passEdge, double attenuationDb)
+{
+    halfTaps = halfTapsFor (rate, passEdge, attenuationDb);
+    const auto length = 4 * halfTaps - 1;
 
     const auto beta = kaiserBeta (attenuationDb);
     const auto centre = (length - 1) / 2;
@@ -214,20 +219,90 @@ void HalfbandStage::down (int channel, const float* in, float* out, int n) noexc
 }
 
 //==============================================================================
-void Oversampler::prepare (double hostRate, int factor, ResamplingQuality quality)
+int HalfSampleDelay::lengthFor (int factor) noexcept
 {
-    oversamplingFactor = 1;
-    numStages = 0;
-    while (oversamplingFactor < std::min (factor, maxFactor))
+    // Twelve taps at twice 44.1 kHz, six at four times, four above: each within 0.05 dB of a
+    // plain delay to 20 kHz.
+    return factor <= 2 ? 12 : factor <= 4 ? 6 : 4;
+}
+
+void HalfSampleDelay::design (int factor)
+{
+    numTaps = lengthFor (factor);
+    const auto beta = factor <= 2 ? 5.0 : 3.0;
+    const auto centre = (numTaps - 1) / 2.0;
+    const auto i0Beta = besselI0 (beta);
+    double sum = 0.0;
+    std::array<double, maxTaps> values {};
+    for (int k = 0; k < numTaps; ++k)
     {
-        oversamplingFactor *= 2;
-        ++numStages;
+        const auto x = juce::MathConstants<double>::pi * (k - centre);
+        const auto ratio = 2.0 * k / (numTaps - 1) - 1.0;
+        values[(size_t) k] = std::sin (x) / x * besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - ratio * ratio))) / i0Beta;
+        sum += values[(size_t) k];
     }
+    taps.fill (0.0f);
+    for (int k = 0; k < numTaps; ++k)
+        taps[(size_t) k] = (float) (values[(size_t) k] / sum);
+    reset();
+}
+
+void HalfSampleDelay::reset() noexcept
+{
+    for (auto& line : lines)
+        std::fill (line.samples.begin(), line.samples.begin() + maxTaps, 0.0f);
+}
+
+void HalfSampleDelay::process (int channel, float* samples, int n) noexcept
+{
+    auto& line = lines[(size_t) channel].samples;
+    std::copy (samples, samples + n, line.begin() + maxTaps);
+    symmetricFir (taps.data(), numTaps, line.data() + maxTaps, samples, n);
+    std::copy (line.begin() + n, line.begin() + n + maxTaps, line.begin());
+}
+
+//==============================================================================
+int Oversampler::stagesFor (int factor) noexcept
+{
+    int stagesNeeded = 0;
+    while ((1 << stagesNeeded) < std::min (factor, maxFactor))
+        ++stagesNeeded;
+    return stagesNeeded;
+}
+
+int Oversampler::kernelDelayFor (int factor) noexcept
+{
+    return HalfSampleDelay::lengthFor (factor) / 2;
+}
+
+int Oversampler::latencyFor (double hostRate, int factor, ResamplingQuality quality)
+{
+    const auto stagesNeeded = stagesFor (factor);
+    if (stagesNeeded == 0)
+        return 0;
+    const auto top = 1 << stagesNeeded;
+    const auto edges = edgesFor (hostRate, quality);
+    auto delayAtTop = kernelDelayFor (top);
+    for (int s = 0; s < stagesNeeded; ++s)
+    {
+        const auto rate = hostRate * (double) (2 << s);
+        const auto halfTaps = s == 0 ? HalfbandStage::halfTapsFor (rate, edges.firstPass, edges.firstAttenuation)
+                                     : HalfbandStage::halfTapsFor (rate, hostRate - edges.firstPass, edges.laterAttenuation);
+        delayAtTop += 2 * (2 * halfTaps - 1) * (top >> (s + 1));
+    }
+    return (delayAtTop + top - 1) / top;
+}
+
+void Oversampler::prepare (double hostRate, int factor, ResamplingQuality quality, KernelLateness lateness)
+{
+    numStages = stagesFor (factor);
+    oversamplingFactor = 1 << numStages;
+    kernelLateness = lateness;
 
     const auto edges = edgesFor (hostRate, quality);
-    // Delays in samples at the highest rate: every stage's, up and down, and the one sample
-    // the stage in between takes.
-    int delayAtTop = 1;
+    // Delays in samples at the highest rate: every stage's, up and down, and what the stage
+    // in between is counted as.
+    auto delayAtTop = kernelDelayFor (oversamplingFactor);
     for (int s = 0; s < numStages; ++s)
     {
         const auto rate = hostRate * (double) (2 << s);
@@ -239,8 +314,16 @@ void Oversampler::prepare (double hostRate, int factor, ResamplingQuality qualit
         delayAtTop += 2 * stages[(size_t) s].delay() * (oversamplingFactor >> (s + 1));
     }
 
-    padding = numStages > 0 ? (oversamplingFactor - delayAtTop % oversamplingFactor) % oversamplingFactor : 0;
-    latencySamples = numStages > 0 ? (delayAtTop + padding) / oversamplingFactor : 0;
+    // The padding that makes the total whole, and what makes up for the kernel: the rest of
+    // its counted delay (one sample late), or the half-sample delay (half a sample late).
+    const auto whole = numStages > 0 ? (oversamplingFactor - delayAtTop % oversamplingFactor) % oversamplingFactor : 0;
+    padding = whole;
+    if (numStages > 0 && lateness == KernelLateness::oneSample)
+        padding += kernelDelayFor (oversamplingFactor) - 1;
+    if (numStages > 0)
+        halfSample.design (oversamplingFactor);
+    latencySamples = numStages > 0 ? (delayAtTop + whole) / oversamplingFactor : 0;
+    jassert (numStages == 0 || latencySamples == latencyFor (hostRate, factor, quality));
     reset();
 }
 
@@ -248,6 +331,7 @@ void Oversampler::reset() noexcept
 {
     for (int s = 0; s < numStages; ++s)
         stages[(size_t) s].reset();
+    halfSample.reset();
     for (auto& pad : pads)
         pad.samples.fill (0.0f);
 }
@@ -279,13 +363,16 @@ void Oversampler::down (int channel, const float* in, float* out, int n) noexcep
         return;
     }
 
-    // The padding: the few high-rate samples that make the round trip whole.
+    // The padding: the few high-rate samples that make the round trip whole, kept from one
+    // call to the next (there may be more of them than a short call has samples).
     const auto total = n * oversamplingFactor;
     auto* padded = scratchA.data();
     auto& pad = pads[(size_t) channel].samples;
     std::copy (pad.begin(), pad.begin() + padding, padded);
-    std::copy (in, in + total - padding, padded + padding);
-    std::copy (in + total - padding, in + total, pad.begin());
+    std::copy (in, in + total, padded + padding);
+    std::copy (padded + total, padded + total + padding, pad.begin());
+    if (kernelLateness == KernelLateness::halfSample)
+        halfSample.process (channel, padded, total);
 
     const float* source = padded;
     int length = total;

@@ -11,6 +11,10 @@ namespace truko
 // deeper stop band).
 enum class ResamplingQuality { live, render };
 
+// How late the stage between the resampling filters is: one sample at the high rate, or half
+// a sample (a kernel that gives the mean over the line between two samples).
+enum class KernelLateness { oneSample, halfSample };
+
 // One linear-phase half-band stage of a resampler: doubles or halves the rate of up to two
 // channels. Its odd taps are zero but the centre one (one half), so one output phase of the
 // doubled signal is a plain copy of the input and the other a short symmetric filter.
@@ -22,6 +26,8 @@ public:
     // Kaiser-windowed half band for a rate `rate` (of the faster side): its pass band reaches
     // `passEdge` Hz, its stop band starts at rate / 2 − passEdge, with `attenuationDb` there.
     void design (double rate, double passEdge, double attenuationDb);
+    // K of that design (2K taps filter, the length is 4K − 1).
+    static int halfTapsFor (double rate, double passEdge, double attenuationDb);
 
     // Delay of a pass up or down, in samples at the faster rate: 2K − 1.
     int delay() const noexcept { return 2 * halfTaps - 1; }
@@ -51,13 +57,40 @@ private:
     alignas (16) std::array<float, maxBlock> work {};
 };
 
+// A delay of half a sample plus a few whole ones (even-length, linear phase, flat through the
+// audible band at the high rate), for up to two channels: with it, a kernel half a sample late
+// comes out whole samples late.
+class HalfSampleDelay
+{
+public:
+    static constexpr int maxTaps = 12;
+
+    // The shortest length flat to 20 kHz at this factor of 44.1 kHz; the delay is length / 2 − ½.
+    static int lengthFor (int factor) noexcept;
+    void design (int factor);
+    int length() const noexcept { return numTaps; }
+    void reset() noexcept;
+    void process (int channel, float* samples, int n) noexcept;
+
+private:
+    static constexpr int maxBlock = maxChunkSamples * 16;
+    int numTaps = 4;
+    alignas (16) std::array<float, maxTaps> taps {};
+    struct Line
+    {
+        alignas (16) std::array<float, maxTaps + maxBlock + 8> samples {};
+    };
+    std::array<Line, 2> lines;
+};
+
 // Runs a stage of the pedal at F times the host rate (F = 2, 4, 8 or 16) between linear-phase
 // resampling filters: half-band stages, the first (nearest the host rate) long enough to keep
 // what it folds out of the audible band. For up to two channels of a chunk.
 //
 // A round trip (up, the stage in between, down) delays the signal by a whole number of host
-// samples: the stage in between is counted as one sample at the high rate (what the pedal's
-// kernels take), and the down path adds the few high-rate samples that make the total whole.
+// samples: the down path makes up for how late the stage in between is (one sample, or half a
+// sample with a half-sample delay), and adds the few high-rate samples that make the total
+// whole.
 class Oversampler
 {
 public:
@@ -65,13 +98,15 @@ public:
     static constexpr int maxStages = 4;
 
     // Designs the filters for the host rate; no allocation. factor 1 is "no oversampling".
-    void prepare (double hostRate, int factor, ResamplingQuality quality);
+    void prepare (double hostRate, int factor, ResamplingQuality quality, KernelLateness lateness);
     void reset() noexcept;
 
     int factor() const noexcept { return oversamplingFactor; }
 
     // Host samples a round trip delays the signal by (0 without oversampling).
     int latency() const noexcept { return latencySamples; }
+    // The same, worked out without designing any filter.
+    static int latencyFor (double hostRate, int factor, ResamplingQuality quality);
 
     // in: n host samples; out: n × factor samples.
     void up (int channel, const float* in, float* out, int n) noexcept;
@@ -79,17 +114,25 @@ public:
     void down (int channel, const float* in, float* out, int n) noexcept;
 
 private:
+    // The number of stages, and how many high-rate samples the stage in between is counted as
+    // (the half-sample delay's length / 2 when it is half a sample late, so both latenesses
+    // give the same latency).
+    static int stagesFor (int factor) noexcept;
+    static int kernelDelayFor (int factor) noexcept;
+
     int oversamplingFactor = 1, numStages = 0, padding = 0, latencySamples = 0;
+    KernelLateness kernelLateness = KernelLateness::oneSample;
     std::array<HalfbandStage, maxStages> stages;
+    HalfSampleDelay halfSample;
 
     // The few high-rate samples in front of the down path, per channel.
     struct Padding
     {
-        std::array<float, maxFactor> samples {};
+        std::array<float, 2 * maxFactor> samples {};
     };
     std::array<Padding, 2> pads;
 
-    // Intermediate rates between stages.
-    alignas (16) std::array<float, maxChunkSamples * maxFactor> scratchA {}, scratchB {};
+    // Intermediate rates between stages (and the padding in front of the down path).
+    alignas (16) std::array<float, maxChunkSamples * maxFactor + 2 * maxFactor> scratchA {}, scratchB {};
 };
 } // namespace truko

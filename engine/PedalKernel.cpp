@@ -209,6 +209,10 @@ void TrukoneSlewAntialiased::process (int channel, float* samples, int n, const 
         const auto k = m - input;   // the input's slope over this interval
         float next, nextResidual = 0.0f;
 
+        // Where it met the input exactly on the last sample it follows it from there.
+        if (! tracking && value == input)
+            tracking = true;
+
         if (tracking)
         {
             if (std::abs (k) <= r)

@@ -92,7 +92,8 @@ void PedalModel::updateDriveFilters (float drive)
 
 void PedalModel::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? (float) spec.sampleRate : 44100.0f;
+    hostRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
+    sampleRate = (float) hostRate;
     numChannelsPrepared = juce::jlimit (1, maxChannels, (int) spec.numChannels);
 
     const auto drive = juce::jlimit (0.0f, 10.0f, targetDrive);
@@ -121,8 +122,10 @@ void PedalModel::prepare (const juce::dsp::ProcessSpec& spec)
 void PedalModel::setOversampling (int factor, ResamplingQuality quality) noexcept
 {
     oversampling = { factor, quality };
-    for (auto* resampler : { &trukoResampler, &trukoneResampler })
-        resampler->prepare (sampleRate, factor, quality);
+    // TRUKO's shaper gives the mean between two samples (half a sample late); TRUKONE's slew
+    // limiter its value one sample late.
+    trukoResampler.prepare (hostRate, factor, quality, KernelLateness::halfSample);
+    trukoneResampler.prepare (hostRate, factor, quality, KernelLateness::oneSample);
     oversampling.factor = trukoResampler.factor();
     clearVoicing (truko);
     clearVoicing (trukone);

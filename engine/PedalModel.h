@@ -140,6 +140,7 @@ private:
     void runTrukoneKernelOversampled (float* clean, float* out, int numChannels, int n, bool varying) noexcept;
 
     float sampleRate = 44100.0f;
+    double hostRate = 44100.0;   // the same, for the resampling filters' design
     int numChannelsPrepared = 2;
     bool prepared = false;
 

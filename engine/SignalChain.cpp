@@ -110,24 +110,52 @@ void SignalChain::setOversampling (const OversamplingSetup& setup) noexcept
     if (setup == pendingOversampling)
         return;
     pendingOversampling = setup;
-    // Down to silence first; the new setup comes in at the bottom of the dip.
+    // Down to silence first; the new setup comes in at the bottom of the dip. Whether the dry
+    // path dips too is settled when the dip starts (a host changes both choices in one block).
+    if (! switchGain.isSmoothing() && switchGain.getCurrentValue() == 1.0f)
+        dipWhole = std::max (setup.latency, 0) != oversampling.latency;
     switchGain.setTargetValue (0.0f);
+}
+
+void SignalChain::applyWetDip (Block chunk, int n) noexcept
+{
+    // The wet signal towards the dry one: with the mix after it, only the wet share dips.
+    switchGain.fill (switchValues.data(), n);
+    for (size_t ch = 0; ch < chunk.getNumChannels(); ++ch)
+    {
+        auto* wet = chunk.getChannelPointer (ch);
+        const auto* dry = dryBuffer.getReadPointer ((int) ch);
+        for (int i = 0; i < n; ++i)
+            wet[i] = dry[i] + switchValues[(size_t) i] * (wet[i] - dry[i]);
+    }
 }
 
 void SignalChain::dipForSwitch (Block chunk, int n) noexcept
 {
-    switchGain.fill (switchValues.data(), n);
-    for (size_t ch = 0; ch < chunk.getNumChannels(); ++ch)
+    if (dipWhole)
     {
-        auto* out = chunk.getChannelPointer (ch);
-        for (int i = 0; i < n; ++i)
-            out[i] *= switchValues[(size_t) i];
+        switchGain.fill (switchValues.data(), n);
+        for (size_t ch = 0; ch < chunk.getNumChannels(); ++ch)
+        {
+            auto* out = chunk.getChannelPointer (ch);
+            for (int i = 0; i < n; ++i)
+                out[i] *= switchValues[(size_t) i];
+        }
     }
     if (! switchGain.isSmoothing() && switchGain.getCurrentValue() == 0.0f)
     {
         applyOversampling (pendingOversampling);
         switchGain.setTargetValue (1.0f);
     }
+    if (! switchGain.isSmoothing() && switchGain.getCurrentValue() == 1.0f)
+        dipWhole = false;
+}
+
+void SignalChain::processBypassed (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += maxChunk)
+        for (int ch = 0; ch < numChannels; ++ch)
+            dryDelay.process (ch, buffer.getWritePointer (ch) + start, std::min (maxChunk, numSamples - start));
 }
 
 void SignalChain::setTargets (const ChainParameters& p, int numChannels, double sampleRate)
@@ -234,8 +262,11 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, int numChannels, in
         polarityRamp.applyLaidOut (block);
         for (int ch = 0; ch < numChannels; ++ch)
             wetPadding.process (ch, block.getChannelPointer ((size_t) ch), n);
+        const auto switching = switchGain.isSmoothing() || switchGain.getTargetValue() != 1.0f;
+        if (switching && ! dipWhole)
+            applyWetDip (block, n);
         mixWithDry (block, n, mixRamping);
-        if (switchGain.isSmoothing() || switchGain.getTargetValue() != 1.0f)
+        if (switching)
             dipForSwitch (block, n);
     }
 }

@@ -61,6 +61,10 @@ public:
     // Processes the first numChannels (1 or 2) channels of the buffer in place.
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
 
+    // The host's own bypass: the input through the dry path alone, as late as the processed
+    // audio (the same delay line, so nothing stale comes out when the host switches).
+    void processBypassed (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+
 private:
     int chunkSize() const noexcept;
     void setPlacementTarget (bool post);
@@ -68,6 +72,7 @@ private:
     void mixWithDry (juce::dsp::AudioBlock<float> chunk, int numSamples, bool mixLaidOut);
     void applyOversampling (const OversamplingSetup& setup) noexcept;
     void dipForSwitch (juce::dsp::AudioBlock<float> chunk, int numSamples) noexcept;
+    void applyWetDip (juce::dsp::AudioBlock<float> chunk, int numSamples) noexcept;
 
     PedalModel pedalPre, pedalPost;
     FilterSection filters;
@@ -79,7 +84,10 @@ private:
 
     OversamplingSetup oversampling, pendingOversampling;
     LatencyLine dryDelay, wetPadding;
-    LinearRamp switchGain;   // the dip: to 0 and back to 1 around a new setup
+    // The dip: to 0 and back to 1 around a new setup. With the latency unchanged only the wet
+    // signal dips (the dry path goes on as it is); a new latency dips the whole output.
+    LinearRamp switchGain;
+    bool dipWhole = false;
     std::array<float, maxChunk> switchValues {};
 
     juce::AudioBuffer<float> dryBuffer, prePathBuffer, postPathBuffer;

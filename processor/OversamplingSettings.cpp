@@ -18,18 +18,14 @@ namespace
 OversamplingSettings::Choice OversamplingSettings::fromParameterValues (float liveValue, float renderValue) noexcept
 {
     using namespace ParameterSanitising;
-    return { choiceIndex (liveValue, 0, 3), choiceIndex (renderValue, 0, 4) };
+    return { choiceIndex (liveValue, 0, numLiveChoices - 1), choiceIndex (renderValue, 0, numRenderChoices - 1) };
 }
 
 void OversamplingSettings::prepare (double hostRate)
 {
-    Oversampler probe;
     for (auto quality : { ResamplingQuality::live, ResamplingQuality::render })
         for (int k = 0; k < numFactors; ++k)
-        {
-            probe.prepare (hostRate, 1 << k, quality);
-            latencies[(size_t) quality][(size_t) k] = probe.latency();
-        }
+            latencies[(size_t) quality][(size_t) k] = Oversampler::latencyFor (hostRate, 1 << k, quality);
 }
 
 OversamplingSettings::Candidate OversamplingSettings::liveCandidate (Choice choice) noexcept

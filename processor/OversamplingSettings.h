@@ -18,6 +18,7 @@ public:
     {
         int live = 0, render = 0;
     };
+    static constexpr int numLiveChoices = 4, numRenderChoices = 5;
 
     static Choice fromParameterValues (float liveValue, float renderValue) noexcept;
 

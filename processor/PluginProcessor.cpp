@@ -125,7 +125,6 @@ void VantosTrukoAudioProcessor::prepareChain (double sampleRate, int maximumBloc
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maxBlockSize, 2 };
     oversamplingSettings.prepare (sampleRate);
     chain.prepare (spec, truko::readChainParameters (rawValues), oversamplingSettings.setupFor (oversamplingChoice(), isNonRealtime()));
-    hostBypassDelay.setDelay (0);
     updateReportedLatency();
 
     prepared = true;
@@ -306,19 +305,17 @@ void VantosTrukoAudioProcessor::handleAsyncUpdate()
 
 void VantosTrukoAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // Without a latency the host's bypass leaves the audio as it is; with one, the input comes
+    // out through the dry path's own delay line, as late as the processed audio.
     truko::runWithoutThrowing ([&]
     {
         const auto numSamples = buffer.getNumSamples();
         const auto numChannels = std::min (buffer.getNumChannels(), 2);
-        if (! allParametersFound || numSamples < 1 || numChannels < 1)
+        if (! prepared.load (std::memory_order_acquire) || numSamples < 1 || numChannels < 1
+            || chain.currentOversampling().latency == 0)
             return;
         truko::zeroNonFinite (buffer, numChannels, numSamples);
-        const auto latency = oversamplingSettings.setupFor (oversamplingChoice(), isNonRealtime()).latency;
-        if (latency != hostBypassDelay.getDelay())
-            hostBypassDelay.setDelay (latency);
-        for (int start = 0; start < numSamples; start += truko::maxChunkSamples)
-            for (int ch = 0; ch < numChannels; ++ch)
-                hostBypassDelay.process (ch, buffer.getWritePointer (ch) + start, std::min (truko::maxChunkSamples, numSamples - start));
+        chain.processBypassed (buffer, numChannels, numSamples);
     });
 }
 

@@ -5,7 +5,6 @@
 #include "engine/ChainParameters.h"
 #include "engine/Metering.h"
 #include "state/Parameters.h"
-#include "engine/LatencyLine.h"
 #include "engine/SignalChain.h"
 #include "processor/OversamplingSettings.h"
 #include "state/PresetManager.h"
@@ -133,7 +132,6 @@ private:
         }
         VantosTrukoAudioProcessor& processor;
     } latencyWatch { *this };
-    truko::LatencyLine hostBypassDelay;   // audio thread only
 
     // Meters and transport: written by the audio thread while audio flows and by the timer
     // once it has stopped; readers may see a value one block old (relaxed atomics).

@@ -142,8 +142,14 @@ bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool
         }
         for (auto [parameter, index] : { std::pair { project.oversampling, oversampling },
                                          std::pair { project.renderOversampling, renderOversampling } })
+        {
             if (parameter != nullptr)
+            {
+                parameter->beginChangeGesture();
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
+                parameter->endChangeGesture();
+            }
+        }
     }
 
     notifications.notifyStateChanged ((int) StateChange::dirty);

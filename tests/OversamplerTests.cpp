@@ -20,10 +20,11 @@ struct RoundTrip
     int latency = 0;
 };
 
-RoundTrip roundTrip (int factor, truko::ResamplingQuality quality, double rate, double hz, int blockSize)
+RoundTrip roundTrip (int factor, truko::ResamplingQuality quality, double rate, double hz, int blockSize,
+                     truko::KernelLateness lateness = truko::KernelLateness::oneSample)
 {
     truko::Oversampler oversampler;
-    oversampler.prepare (rate, factor, quality);
+    oversampler.prepare (rate, factor, quality, lateness);
     RoundTrip r;
     r.latency = oversampler.latency();
     const auto length = 64 * truko::maxChunkSamples;
@@ -32,13 +33,18 @@ RoundTrip roundTrip (int factor, truko::ResamplingQuality quality, double rate, 
     for (int i = 0; i < length; ++i)
         r.input[(size_t) i] = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
     std::vector<float> high ((size_t) (truko::maxChunkSamples * factor));
-    float kernelSample = 0.0f;   // what a kernel one sample late holds back
+    float kernelSample = 0.0f;   // what the kernel holds back
     for (int start = 0; start < length; start += blockSize)
     {
         const auto n = std::min (blockSize, length - start);
         oversampler.up (0, r.input.data() + start, high.data(), n);
         for (int i = 0; factor > 1 && i < n * factor; ++i)
-            std::swap (kernelSample, high[(size_t) i]);
+        {
+            // One sample late, or the mean of two (half a sample late).
+            const auto x = high[(size_t) i];
+            high[(size_t) i] = lateness == truko::KernelLateness::oneSample ? kernelSample : 0.5f * (x + kernelSample);
+            kernelSample = x;
+        }
         oversampler.down (0, high.data(), r.output.data() + start, n);
     }
     return r;
@@ -47,18 +53,31 @@ RoundTrip roundTrip (int factor, truko::ResamplingQuality quality, double rate, 
 
 TEST (Oversampler, ARoundTripIsTheSignalWholeSamplesLate)
 {
-    for (auto quality : { truko::ResamplingQuality::live, truko::ResamplingQuality::render })
-        for (int factor : { 2, 4, 8, 16 })
-            for (double rate : { 44100.0, 48000.0, 96000.0 })
-            {
-                SCOPED_TRACE (juce::String (factor) + "x at " + juce::String (rate) + (quality == truko::ResamplingQuality::live ? " live" : " render"));
-                const auto r = roundTrip (factor, quality, rate, 1000.0, 128);
-                EXPECT_GT (r.latency, 0);
-                double error = 0.0;
-                for (size_t i = 4096; i < r.input.size(); ++i)
-                    error = std::max (error, (double) std::abs (r.output[i] - r.input[i - (size_t) r.latency]));
-                EXPECT_LT (error, 1.0e-3);
-            }
+    for (auto lateness : { truko::KernelLateness::oneSample, truko::KernelLateness::halfSample })
+        for (auto quality : { truko::ResamplingQuality::live, truko::ResamplingQuality::render })
+            for (int factor : { 2, 4, 8, 16 })
+                for (double rate : { 44100.0, 48000.0, 96000.0 })
+                    for (int block : { 128, 37, 1 })
+                    {
+                        SCOPED_TRACE (juce::String (factor) + "x at " + juce::String (rate)
+                                      + (quality == truko::ResamplingQuality::live ? " live" : " render")
+                                      + (lateness == truko::KernelLateness::oneSample ? ", one sample" : ", half a sample")
+                                      + ", blocks of " + juce::String (block));
+                        // 5 kHz: a lead or lag of a fraction of a sample shows as an error of
+                        // several per cent.
+                        const auto r = roundTrip (factor, quality, rate, 5000.0, block, lateness);
+                        EXPECT_EQ (r.latency, truko::Oversampler::latencyFor (rate, factor, quality));
+                        EXPECT_GT (r.latency, 0);
+                        double error = 0.0;
+                        for (size_t i = 4096; i < r.input.size(); ++i)
+                            error = std::max (error, (double) std::abs (r.output[i] - r.input[i - (size_t) r.latency]));
+                        // Within 1 % of the amplitude, besides what the mean of two samples
+                        // takes off the top (1 − cos (π f / rate) at the high rate).
+                        const auto mean = lateness == truko::KernelLateness::halfSample
+                                              ? 1.0 - std::cos (juce::MathConstants<double>::pi * 5000.0 / (rate * factor))
+                                              : 0.0;
+                        EXPECT_LT (error, 0.5 * (0.01 + mean));
+                    }
 }
 
 TEST (Oversampler, WithoutOversamplingItIsAPlainCopy)
@@ -125,5 +144,53 @@ TEST (Oversampler, TheOversampledPedalKeepsItsSoundAtLowFrequencies)
                     EXPECT_NEAR (b, a, 0.5) << (voicing == truko::Voicing::truko ? "TRUKO " : "TRUKONE ") << factor << "x, harmonic " << k;
                 }
             }
+        }
+}
+
+TEST (Oversampler, TheOversampledPedalIsExactlyItsLatencyLate)
+{
+    // A quiet 5 kHz tone, where both kernels are nearly straight lines: the oversampled pedal is
+    // the plain one exactly latency() samples late (a fraction of a sample would show as an
+    // error of several per cent at 5 kHz), so it lines up with the dry signal at every mix.
+    const auto rate = 44100.0;
+    for (auto voicing : { truko::Voicing::truko, truko::Voicing::trukone })
+        for (int factor : { 2, 4, 8 })
+        {
+            auto run = [&] (int f, int& latency)
+            {
+                truko::PedalModel pedal;
+                pedal.targetDrive = 2.25f;
+                pedal.targetVoicing = voicing;
+                pedal.prepare ({ rate, 512, 2 });
+                pedal.reset();
+                pedal.setOversampling (f, truko::ResamplingQuality::live);
+                latency = pedal.latency();
+                const auto length = 16384;
+                juce::AudioBuffer<float> buffer (2, length);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < length; ++i)
+                        buffer.setSample (ch, i, (float) (0.02 * std::sin (juce::MathConstants<double>::twoPi * 5000.0 * i / rate)));
+                for (int start = 0; start < length; start += 128)
+                {
+                    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, (size_t) start, 128);
+                    pedal.process (block);
+                }
+                return std::vector<float> (buffer.getReadPointer (1), buffer.getReadPointer (1) + length);
+            };
+            int none = 0, latency = 0;
+            const auto plain = run (1, none);
+            const auto oversampled = run (factor, latency);
+            ASSERT_EQ (none, 0);
+            float peak = 0.0f, error = 0.0f;
+            for (size_t i = 8192; i < plain.size(); ++i)
+            {
+                peak = std::max (peak, std::abs (plain[i - (size_t) latency]));
+                error = std::max (error, std::abs (oversampled[i] - plain[i - (size_t) latency]));
+            }
+            // TRUKO's kernel is a mean over two samples: it takes a little off the top.
+            const auto mean = voicing == truko::Voicing::truko
+                                  ? (float) (1.0 - std::cos (juce::MathConstants<double>::pi * 5000.0 / (rate * factor)))
+                                  : 0.0f;
+            EXPECT_LT (error, (0.01f + mean) * peak) << (voicing == truko::Voicing::truko ? "TRUKO " : "TRUKONE ") << factor << "x";
         }
 }

@@ -264,3 +264,27 @@ TEST (ChainParameters, EveryParameterRowIsReadWithItsRangeAndDefault)
         storage[(size_t) facts.cacheSlot] = facts.defaultValue;
     }
 }
+
+TEST_F (ParameterFixture, TheOversamplingChoicesAreTheOnesTheAudioReads)
+{
+    auto* live = dynamic_cast<juce::AudioParameterChoice*> (&param ("oversampling"));
+    auto* render = dynamic_cast<juce::AudioParameterChoice*> (&param ("renderOversampling"));
+    ASSERT_NE (live, nullptr);
+    ASSERT_NE (render, nullptr);
+    EXPECT_EQ (live->choices, juce::StringArray ({ "Off", "2x", "4x", "8x" }));
+    EXPECT_EQ (render->choices, juce::StringArray ({ "Same", "2x", "4x", "8x", "16x" }));
+    EXPECT_EQ (live->choices.size(), truko::OversamplingSettings::numLiveChoices);
+    EXPECT_EQ (render->choices.size(), truko::OversamplingSettings::numRenderChoices);
+
+    using S = truko::OversamplingSettings;
+    struct Case { float live, render; int readLive, readRender; };
+    const Case cases[] = { { 0, 0, 0, 0 }, { 3, 4, 3, 4 }, { 2.4f, 1.6f, 2, 2 },
+                           { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0, 0 },
+                           { 99, -5, 3, 0 } };
+    for (const auto& c : cases)
+    {
+        const auto read = S::fromParameterValues (c.live, c.render);
+        EXPECT_EQ (read.live, c.readLive) << c.live;
+        EXPECT_EQ (read.render, c.readRender) << c.render;
+    }
+}

@@ -122,11 +122,25 @@ TEST (OversamplingHost, EveryChoiceReportsItsLatencyAndTheDryPathIsThatLate)
             setText (*plugin, "bypassOn", "On");
             EXPECT_LT (largestDifference (play (instance, input, 512), input, latency, 8192), 1.0e-6f);
 
-            // The host's own bypass too.
+            // The host's own bypass too, switched on and off while the audio runs at Mix 0 %:
+            // the input comes out that late all along, nothing stale and no gap.
+            setText (*plugin, "bypassOn", "Off");
+            setText (*plugin, "globalMix", "0");
+            play (instance, input, 512);
             auto* hostBypass = instance.getBypassParameter();
             ASSERT_NE (hostBypass, nullptr);
-            hostBypass->setValueNotifyingHost (1.0f);
-            EXPECT_LT (largestDifference (play (instance, input, 512), input, latency, 512), 1.0e-6f);
+            std::vector<float> output (input.size());
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            for (size_t start = 0, block = 0; start + 512 <= input.size(); start += 512, ++block)
+            {
+                hostBypass->setValueNotifyingHost (block % 8 < 4 ? 1.0f : 0.0f);
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom (ch, 0, input.data() + start, 512);
+                instance.processBlock (buffer, midi);
+                std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + 512, output.begin() + (long) start);
+            }
+            EXPECT_LT (largestDifference (output, input, latency, latency), 1.0e-6f);
         }
 }
 
