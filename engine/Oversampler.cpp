@@ -138,6 +138,14 @@ namespace
 }
 
 //==============================================================================
+void HalfbandStage::allocate (int maxSlowSamples)
+{
+    for (auto* lines : { &upLine, &evenLine, &oddLine })
+        for (auto& line : *lines)
+            line.assign ((size_t) (maxHistory + maxSlowSamples + 4), 0.0f);
+    work.assign ((size_t) maxSlowSamples + 4, 0.0f);
+}
+
 int HalfbandStage::halfTapsFor (double rate, double passEdge, double attenuationDb)
 {
     const auto stopEdge = rate / 2.0 - passEdge;
@@ -173,13 +181,13 @@ void HalfbandStage::reset() noexcept
 {
     for (auto* lines : { &upLine, &evenLine, &oddLine })
         for (auto& line : *lines)
-            std::fill (line.samples.begin(), line.samples.begin() + maxHistory, 0.0f);
+            std::fill (line.begin(), line.begin() + maxHistory, 0.0f);
 }
 
 void HalfbandStage::up (int channel, const float* in, float* out, int n) noexcept
 {
     // The line holds the last 2K − 1 inputs, then this call's: x[i] is at history + i.
-    auto& line = upLine[(size_t) channel].samples;
+    auto& line = upLine[(size_t) channel];
     const auto history = maxHistory;
     std::copy (in, in + n, line.begin() + history);
     const auto* x = line.data() + history;
@@ -199,8 +207,8 @@ void HalfbandStage::up (int channel, const float* in, float* out, int n) noexcep
 
 void HalfbandStage::down (int channel, const float* in, float* out, int n) noexcept
 {
-    auto& even = evenLine[(size_t) channel].samples;
-    auto& odd = oddLine[(size_t) channel].samples;
+    auto& even = evenLine[(size_t) channel];
+    auto& odd = oddLine[(size_t) channel];
     const auto history = maxHistory;
     for (int i = 0; i < n; ++i)
     {
@@ -247,21 +255,36 @@ void HalfSampleDelay::design (int factor)
     reset();
 }
 
+void HalfSampleDelay::allocate (int maxSamples)
+{
+    for (auto& line : lines)
+        line.assign ((size_t) (maxTaps + maxSamples + 8), 0.0f);
+}
+
 void HalfSampleDelay::reset() noexcept
 {
     for (auto& line : lines)
-        std::fill (line.samples.begin(), line.samples.begin() + maxTaps, 0.0f);
+        std::fill (line.begin(), line.begin() + maxTaps, 0.0f);
 }
 
 void HalfSampleDelay::process (int channel, float* samples, int n) noexcept
 {
-    auto& line = lines[(size_t) channel].samples;
+    auto& line = lines[(size_t) channel];
     std::copy (samples, samples + n, line.begin() + maxTaps);
     symmetricFir (taps.data(), numTaps, line.data() + maxTaps, samples, n);
     std::copy (line.begin() + n, line.begin() + n + maxTaps, line.begin());
 }
 
 //==============================================================================
+Oversampler::Oversampler()
+{
+    for (int s = 0; s < maxStages; ++s)
+        stages[(size_t) s].allocate (maxChunkSamples << s);
+    halfSample.allocate (maxChunkSamples * maxFactor);
+    for (auto* scratch : { &scratchA, &scratchB })
+        scratch->assign ((size_t) (maxChunkSamples * maxFactor + 2 * maxFactor), 0.0f);
+}
+
 int Oversampler::stagesFor (int factor) noexcept
 {
     int stagesNeeded = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "engine/Chunk.h"
 
@@ -23,6 +24,10 @@ class HalfbandStage
 public:
     static constexpr int maxTaps = 64;   // of the filtering phase (2K for a length of 4K − 1)
 
+    // Room for calls of up to maxSlowSamples at the slower rate (made once, not on the audio
+    // thread).
+    void allocate (int maxSlowSamples);
+
     // Kaiser-windowed half band for a rate `rate` (of the faster side): its pass band reaches
     // `passEdge` Hz, its stop band starts at rate / 2 − passEdge, with `attenuationDb` there.
     void design (double rate, double passEdge, double attenuationDb);
@@ -41,7 +46,6 @@ public:
     void down (int channel, const float* in, float* out, int n) noexcept;
 
 private:
-    static constexpr int maxBlock = maxChunkSamples * 16;
     static constexpr int maxHistory = maxTaps;
 
     int halfTaps = 1;                                 // K
@@ -49,12 +53,8 @@ private:
 
     // Per channel: the last inputs in front of the new ones (up: at the slow rate; down: the
     // even and the odd phases of the fast input).
-    struct Line
-    {
-        alignas (16) std::array<float, maxHistory + maxBlock + 4> samples {};
-    };
-    std::array<Line, 2> upLine, evenLine, oddLine;
-    alignas (16) std::array<float, maxBlock> work {};
+    std::array<std::vector<float>, 2> upLine, evenLine, oddLine;
+    std::vector<float> work;
 };
 
 // A delay of half a sample plus a few whole ones (even-length, linear phase, flat through the
@@ -67,20 +67,16 @@ public:
 
     // The shortest length flat to 20 kHz at this factor of 44.1 kHz; the delay is length / 2 − ½.
     static int lengthFor (int factor) noexcept;
+    void allocate (int maxSamples);
     void design (int factor);
     int length() const noexcept { return numTaps; }
     void reset() noexcept;
     void process (int channel, float* samples, int n) noexcept;
 
 private:
-    static constexpr int maxBlock = maxChunkSamples * 16;
     int numTaps = 4;
     alignas (16) std::array<float, maxTaps> taps {};
-    struct Line
-    {
-        alignas (16) std::array<float, maxTaps + maxBlock + 8> samples {};
-    };
-    std::array<Line, 2> lines;
+    std::array<std::vector<float>, 2> lines;
 };
 
 // Runs a stage of the pedal at F times the host rate (F = 2, 4, 8 or 16) between linear-phase
@@ -96,6 +92,10 @@ class Oversampler
 public:
     static constexpr int maxFactor = 16;
     static constexpr int maxStages = 4;
+
+    // Makes room for chunks of up to maxChunkSamples host samples at any factor (on the heap,
+    // once: nothing is allocated later).
+    Oversampler();
 
     // Designs the filters for the host rate; no allocation. factor 1 is "no oversampling".
     void prepare (double hostRate, int factor, ResamplingQuality quality, KernelLateness lateness);
@@ -133,6 +133,6 @@ private:
     std::array<Padding, 2> pads;
 
     // Intermediate rates between stages (and the padding in front of the down path).
-    alignas (16) std::array<float, maxChunkSamples * maxFactor + 2 * maxFactor> scratchA {}, scratchB {};
+    std::vector<float> scratchA, scratchB;
 };
 } // namespace truko

@@ -141,6 +141,12 @@ namespace
     };
 }
 
+TrukoShaperAntialiased::TrukoShaperAntialiased()
+{
+    for (auto* work : { &inputs, &integrals, &means })
+        work->assign ((size_t) maxSamples + 12, 0.0f);
+}
+
 void TrukoShaperAntialiased::process (int channel, float* samples, int n, const float* gains, int samplesPerGain) noexcept
 {
     // Where two neighbours lie closer than this (in the shaper's own scale, o · x), the two

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "engine/Chunk.h"
 #include "engine/FastMath.h"
@@ -59,6 +60,7 @@ inline float trukoneShape (float v, float s) noexcept { return fastTanh (trukone
 class TrukoShaperAntialiased
 {
 public:
+    TrukoShaperAntialiased();
     void reset() noexcept { previous.fill (0.0f); }
 
     // One channel's samples at the high rate, in place: `gains` holds the saturator gain o of
@@ -68,9 +70,9 @@ public:
 private:
     static constexpr int maxSamples = maxChunkSamples * 16;
     std::array<float, 2> previous {};
-    // Work space for one call: the inputs with the one before in front, the antiderivative at
-    // each, and the means.
-    alignas (16) std::array<float, maxSamples + 12> inputs {}, integrals {}, means {};
+    // Work space for one call (on the heap, made once): the inputs with the one before in
+    // front, the antiderivative at each, and the means.
+    std::vector<float> inputs, integrals, means;
 };
 
 // TRUKONE's slew limiter and the argument of its saturator, anti-aliased: the input is read as straight lines between its

@@ -173,8 +173,9 @@ private:
     };
     std::array<CleanDelay, maxChannels> cleanDelay;
 
-    // One channel of a chunk at the higher rate, and the per-sample kernel values.
-    alignas (16) std::array<float, maxChunkSamples * Oversampler::maxFactor> highRate {};
+    // One channel of a chunk at the higher rate (on the heap, made once), and the per-sample
+    // kernel values.
+    std::vector<float> highRate = std::vector<float> ((size_t) (maxChunkSamples * Oversampler::maxFactor), 0.0f);
     alignas (16) std::array<float, maxChunkSamples> channelSamples {};
     std::array<float, maxChunkSamples> slewSteps {};
 
