@@ -84,13 +84,19 @@ void FilterSection::beginChunk (int numSamples, bool placementCrossfading, bool 
         return;
     }
 
+    // While a cutoff glides the filter follows in steps of 0.05 Hz; once it rests it takes the
+    // exact value, so the settled sound does not depend on the steps the glide happened to take.
     auto& active = postActive ? post : pre;
-    if (std::abs (hpfCutoff - lastHpfCutoff) > 0.05f)
+    const auto moved = [] (const LinearRamp& ramp, float cutoff, float last)
+    {
+        return std::abs (cutoff - last) > 0.05f || (! ramp.isSmoothing() && cutoff != last);
+    };
+    if (moved (hpfCutoffRamp, hpfCutoff, lastHpfCutoff))
     {
         active.highPass.setCutoffFrequency (hpfCutoff);
         lastHpfCutoff = hpfCutoff;
     }
-    if (std::abs (lpfCutoff - lastLpfCutoff) > 0.05f)
+    if (moved (lpfCutoffRamp, lpfCutoff, lastLpfCutoff))
     {
         active.lowPass.setCutoffFrequency (lpfCutoff);
         lastLpfCutoff = lpfCutoff;

@@ -11,6 +11,12 @@ namespace truko
 using Lanes = juce::dsp::SIMDRegister<float>;
 using LaneMask = Lanes::vMaskType;
 
+// Two double-precision lanes, a channel each: for the pedal's filters whose poles lie close to
+// z = 1. In single precision their rounding errors circulate for good, so two histories of the
+// same signal would never meet again; in double they die away like the signal's own past.
+using WideLanes = juce::dsp::SIMDRegister<double>;
+static_assert (WideLanes::SIMDNumElements == 2);
+
 namespace lanes
 {
     using Native = Lanes::NativeOps;
@@ -19,6 +25,11 @@ namespace lanes
     inline Lanes select (LaneMask mask, Lanes a, Lanes b) noexcept
     {
         return Lanes::fromNative (Native::bit_or ((a & mask).value, (b & ~mask).value));
+    }
+
+    inline WideLanes select (WideLanes::vMaskType mask, WideLanes a, WideLanes b) noexcept
+    {
+        return WideLanes::fromNative (WideLanes::NativeOps::bit_or ((a & mask).value, (b & ~mask).value));
     }
 
     // std::max (a, b) and std::min (a, b), lane by lane, with their exact choice on ties.
@@ -38,6 +49,11 @@ namespace lanes
         return Lanes::fromRawArray (values);
     }
 
+    // Lanes 0 and 1 in double precision.
+    inline WideLanes widen (Lanes v) noexcept;
+    // Both lanes back to single precision, repeated: {a, b, a, b}.
+    inline Lanes narrow (WideLanes v) noexcept;
+
     // Per-lane constants {a, b, c, d}.
     inline Lanes quadOf (float a, float b, float c, float d) noexcept
     {
@@ -46,6 +62,12 @@ namespace lanes
     }
 
 #if JUCE_USE_SSE_INTRINSICS
+    inline WideLanes widen (Lanes v) noexcept { return WideLanes::fromNative (_mm_cvtps_pd (v.value)); }
+    inline Lanes narrow (WideLanes v) noexcept
+    {
+        const auto pair = _mm_cvtpd_ps (v.value);
+        return Lanes::fromNative (_mm_movelh_ps (pair, pair));
+    }
     inline Lanes divide (Lanes a, Lanes b) noexcept { return Lanes::fromNative (_mm_div_ps (a.value, b.value)); }
     inline Lanes sqrt (Lanes a) noexcept { return Lanes::fromNative (_mm_sqrt_ps (a.value)); }
     inline Lanes loadUnaligned (const float* values) noexcept { return Lanes::fromNative (_mm_loadu_ps (values)); }
@@ -100,6 +122,12 @@ namespace lanes
     // A bit per lane: whether any lane of the mask is set.
     inline bool any (LaneMask mask) noexcept { return _mm_movemask_ps (_mm_castsi128_ps (mask.value)) != 0; }
 #else
+    inline WideLanes widen (Lanes v) noexcept
+    {
+        alignas (16) const double values[2] = { (double) v.get (0), (double) v.get (1) };
+        return WideLanes::fromRawArray (values);
+    }
+    inline Lanes narrow (WideLanes v) noexcept { return pairOf ((float) v.get (0), (float) v.get (1)); }
     inline Lanes divide (Lanes a, Lanes b) noexcept
     {
         return quadOf (a.get (0) / b.get (0), a.get (1) / b.get (1), a.get (2) / b.get (2), a.get (3) / b.get (3));

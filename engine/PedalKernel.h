@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "engine/Chunk.h"
@@ -33,11 +34,46 @@ inline float slewLimit (float state, float m, float r) noexcept
     return m < state - r ? state - r : std::min (state + r, m);
 }
 
-inline Lanes slewLimit (Lanes state, Lanes m, Lanes r) noexcept
+// The slew limiter as the pedal runs it: both channels side by side, in double precision, with
+// a settle rule. A limiter that keeps falling short of a loud high tone would otherwise keep
+// whatever offset its history left it for as long as the tone lasts (its up and down steps
+// balance on the sample grid), and the same settings would not give the same sound. So while it
+// has fallen short on nearly every sample of the last few milliseconds (`busy`, a running
+// share, above 0.9), it also closes the share `settle` of the distance it falls short by. Music
+// lets it reach its input often and is left as it was; a steady tone loses the offset within a
+// quarter second. Wherever it reaches the input it takes m exactly, as the plain limiter does.
+struct SlewLimiterLanes
 {
-    const auto down = state - r;
-    return lanes::select (Lanes::lessThan (m, down), down, Lanes::min (m, state + r));
-}
+    WideLanes value;   // the limited signal
+    WideLanes busy;    // the running share of samples on which it fell short
+
+    void reset() noexcept { value = busy = WideLanes::expand (0.0); }
+
+    struct Settling
+    {
+        WideLanes settle, memory;
+    };
+
+    WideLanes process (WideLanes m, WideLanes r, const Settling& s) noexcept
+    {
+        const auto zero = WideLanes::expand (0.0);
+        const auto down = value - r;
+        const auto limited = lanes::select (WideLanes::lessThan (m, down), down, WideLanes::min (m, value + r));
+        const auto short_ = lanes::select (WideLanes::equal (limited, m), zero, WideLanes::expand (1.0));
+        busy = busy + s.memory * (short_ - busy);
+        const auto pull = lanes::select (WideLanes::greaterThan (busy, WideLanes::expand (0.9)), s.settle, zero);
+        value = limited + pull * (m - limited);
+        return value;
+    }
+
+    // The settle rule's timing at a sample rate: the running share remembers about 10 ms, and
+    // the pull has a time constant of 25 ms.
+    static Settling settlingAt (double sampleRate) noexcept
+    {
+        return { WideLanes::expand (-std::expm1 (-1.0 / (0.025 * sampleRate))),
+                 WideLanes::expand (-std::expm1 (-1.0 / (0.01 * sampleRate))) };
+    }
+};
 
 // TRUKONE saturator: softer on the negative side (the argument of its tanh).
 inline float trukoneArgument (float v, float s) noexcept

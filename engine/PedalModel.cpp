@@ -56,8 +56,9 @@ BiquadLanes PedalModel::FilterPair::load() const noexcept
     const auto* c = coefficients->getRawCoefficients();
     const auto& left = state[0];
     const auto& right = state[1];
-    return { Lanes::expand (c[0]), Lanes::expand (c[1]), Lanes::expand (c[2]), Lanes::expand (c[3]), Lanes::expand (c[4]),
-             lanes::pairOf (left[0], right[0]), lanes::pairOf (left[1], right[1]) };
+    alignas (16) const double s1[2] = { left[0], right[0] }, s2[2] = { left[1], right[1] };
+    return { WideLanes::expand (c[0]), WideLanes::expand (c[1]), WideLanes::expand (c[2]), WideLanes::expand (c[3]),
+             WideLanes::expand (c[4]), WideLanes::fromRawArray (s1), WideLanes::fromRawArray (s2) };
 }
 
 void PedalModel::FilterPair::store (const BiquadLanes& b, int numChannels) noexcept
@@ -100,6 +101,7 @@ void PedalModel::prepare (const juce::dsp::ProcessSpec& spec)
     makeCoefficients (drive);
 
     trukoneTrim = std::pow (10.0f, 0.025f);
+    slewSettling = SlewLimiterLanes::settlingAt (hostRate);
     trukoTrim = std::pow (10.0f, -0.25f);
 
     const auto steps = rampSteps (sampleRate, 0.03);
@@ -114,7 +116,7 @@ void PedalModel::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (auto* pair : { &rumbleCut, &lowBump, &lowShelf, &midPeak, &presencePeak, &airPeak })
         pair->clear();
-    slewState.fill (0.0f);
+    slewLimiter.reset();
     setOversampling (oversampling.factor, oversampling.quality);
     prepared = true;
 }
@@ -154,7 +156,7 @@ void PedalModel::clearVoicing (Voicing voicing)
     {
         for (auto* pair : { &airPeak, &lowShelf, &midPeak, &presencePeak })
             pair->clear();
-        slewState.fill (0.0f);
+        slewLimiter.reset();
         trukoneResampler.reset();
         trukoneKernel.reset();
         for (auto& delay : cleanDelay)
@@ -207,7 +209,7 @@ void PedalModel::runTruko (const ChunkInput& in, float* out) noexcept
             const auto x = lanes::loadPair (in.left + i, in.right + i);
             if constexpr (hook == Hook::stepOnInput)
                 in.alongside->highPass (x);
-            lanes::storeFrame (out + 2 * i, bump.process (rumble.process (x)));
+            lanes::storeFrame (out + 2 * i, lanes::narrow (bump.process (rumble.process (lanes::widen (x)))));
         }
         rumbleCut.store (rumble, in.numChannels);
         lowBump.store (bump, in.numChannels);
@@ -226,7 +228,7 @@ void PedalModel::runTruko (const ChunkInput& in, float* out) noexcept
         const auto x = lanes::loadPair (in.left + i, in.right + i);
         if constexpr (hook == Hook::stepOnInput)
             in.alongside->highPass (x);
-        const auto filtered = bump.process (rumble.process (x));
+        const auto filtered = lanes::narrow (bump.process (rumble.process (lanes::widen (x))));
         const auto a = Lanes::min (Lanes::max (filtered, lowest), highest) * gain[varying ? i : 0];
         lanes::storeFrame (out + 2 * i, trukoPolynomial (a));
     }
@@ -243,7 +245,6 @@ void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
     auto shelf = lowShelf.load();
     auto mid = midPeak.load();
     auto presence = presencePeak.load();
-    auto slew = lanes::pairOf (slewState[0], slewState[1]);
     auto* clean = cleanFrames.data();
 
     const auto* step = controls.slewStep.data();
@@ -257,7 +258,7 @@ void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
             const auto x = lanes::loadPair (in.left + i, in.right + i);
             if constexpr (hook == Hook::stepOnInput)
                 in.alongside->highPass (x);
-            lanes::storeFrame (clean + 2 * i, presence.process (mid.process (shelf.process (x))));
+            lanes::storeFrame (clean + 2 * i, lanes::narrow (presence.process (mid.process (shelf.process (lanes::widen (x))))));
         }
         lowShelf.store (shelf, in.numChannels);
         midPeak.store (mid, in.numChannels);
@@ -267,23 +268,28 @@ void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
     }
     else
     {
+        const auto before = slewLimiter;
         for (int i = 0; i < in.numSamples; ++i)
         {
             const auto k = varying ? i : 0;
             const auto x = lanes::loadPair (in.left + i, in.right + i);
             if constexpr (hook == Hook::stepOnInput)
                 in.alongside->highPass (x);
-            const auto m = presence.process (mid.process (shelf.process (x)));
+            const auto m = lanes::narrow (presence.process (mid.process (shelf.process (lanes::widen (x)))));
             lanes::storeFrame (clean + 2 * i, m);
-            slew = slewLimit (slew, m, Lanes::expand (step[k]));
-            lanes::storeFrame (out + 2 * i, trukoneArgument (v[k], slew));
+            const auto slew = slewLimiter.process (lanes::widen (m), WideLanes::expand (step[k]), slewSettling);
+            lanes::storeFrame (out + 2 * i, trukoneArgument (v[k], lanes::narrow (slew)));
         }
 
         lowShelf.store (shelf, in.numChannels);
         midPeak.store (mid, in.numChannels);
         presencePeak.store (presence, in.numChannels);
-        for (int ch = 0; ch < in.numChannels; ++ch)
-            slewState[(size_t) ch] = slew.get ((size_t) ch);
+        if (in.numChannels < 2)
+        {
+            // A mono block leaves the second channel's limiter as it was.
+            slewLimiter.value.set (1, before.value.get (1));
+            slewLimiter.busy.set (1, before.busy.get (1));
+        }
 
         fastTanhInPlace (out, 2 * in.numSamples);
     }
@@ -297,7 +303,7 @@ void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
     {
         const auto k = varying ? i : 0;
         const auto blend = lanes::loadFrame (out + 2 * i) * saturatedShare[k] + lanes::loadFrame (clean + 2 * i) * cleanShare[k];
-        const auto y = air.process (blend) * trim;
+        const auto y = lanes::narrow (air.process (lanes::widen (blend))) * trim;
         if constexpr (hook == Hook::filterOutput)
             lanes::storeFrame (out + 2 * i, in.outputFilters->process (y));
         else
@@ -451,8 +457,11 @@ void PedalModel::processBlock (juce::dsp::AudioBlock<float> block, TptLanes* alo
 
     const bool trukoneInUse = targetVoicing == trukone
                               || (crossfading && (fromVoicing == trukone || toVoicing == trukone));
+    // While the drive moves the filters follow in steps of 0.01; once it rests they take its
+    // value exactly, so the sound no longer depends on the steps the ramp happened to take.
     const auto drive = driveRamp.getCurrentValue();
-    if (trukoneInUse && std::abs (drive - lastCoefficientDrive) > 0.01f)
+    const auto settled = ! driveRamp.isSmoothing() && drive != lastCoefficientDrive;
+    if (trukoneInUse && (std::abs (drive - lastCoefficientDrive) > 0.01f || settled))
         updateDriveFilters (drive);
 
     for (int start = 0; start < numSamples; start += blockLength)

@@ -16,13 +16,14 @@
 namespace truko
 {
 // One second-order section in transposed direct form II, as juce::dsp::IIR::Filter computes
-// it, for the two channels side by side (lanes 0 and 1), coefficients shared.
+// it, for the two channels side by side, coefficients shared; in double precision, so that
+// the same signal gives the same output whatever came before it (see WideLanes).
 struct BiquadLanes
 {
-    Lanes b0, b1, b2, a1, a2;
-    Lanes s1, s2;
+    WideLanes b0, b1, b2, a1, a2;
+    WideLanes s1, s2;
 
-    Lanes process (Lanes x) noexcept
+    WideLanes process (WideLanes x) noexcept
     {
         const auto out = b0 * x + s1;
         s1 = b1 * x - a1 * out + s2;
@@ -98,7 +99,7 @@ private:
     struct FilterPair
     {
         Coefficients::Ptr coefficients;
-        std::array<std::array<float, 2>, maxChannels> state {};
+        std::array<std::array<double, 2>, maxChannels> state {};
 
         void clear() noexcept { state = {}; }
         BiquadLanes load() const noexcept;
@@ -147,7 +148,8 @@ private:
     LinearRamp driveRamp, fadeRamp;
     Voicing currentVoicing = truko, fromVoicing = truko, toVoicing = truko;
     bool crossfading = false;
-    std::array<float, maxChannels> slewState {};
+    SlewLimiterLanes slewLimiter;
+    SlewLimiterLanes::Settling slewSettling {};
 
     FilterPair rumbleCut, lowBump, lowShelf, midPeak, presencePeak, airPeak;
 

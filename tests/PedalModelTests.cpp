@@ -1,4 +1,5 @@
 #include "SignalHelpers.h"
+#include "PedalReference.h"
 
 #include "engine/FilterSection.h"
 #include "engine/PedalModel.h"
@@ -66,10 +67,11 @@ TEST (PedalModel, TrukoneAtDriveZeroIsItsLinearEqualiserPlusHalfADecibel)
     preparePedal (pedal, rate, 0.0f, PedalModel::trukone);
 
     using C = juce::dsp::IIR::Coefficients<float>;
-    juce::dsp::IIR::Filter<float> shelf (C::makeLowShelf (rate, 90.0f, 0.3f, 1.0f)),
-        mid (C::makePeakFilter (rate, 1500.0f, 0.707f, std::pow (10.0f, 0.1f))),
-        presence (C::makePeakFilter (rate, 5000.0f, 0.707f, std::pow (10.0f, 0.1f))),
-        air (C::makePeakFilter (rate, 5000.0f, 0.3f, 1.0f));
+    trukotest::WideFilter shelf, mid, presence, air;
+    shelf.design (*C::makeLowShelf (rate, 90.0f, 0.3f, 1.0f));
+    mid.design (*C::makePeakFilter (rate, 1500.0f, 0.707f, std::pow (10.0f, 0.1f)));
+    presence.design (*C::makePeakFilter (rate, 5000.0f, 0.707f, std::pow (10.0f, 0.1f)));
+    air.design (*C::makePeakFilter (rate, 5000.0f, 0.3f, 1.0f));
 
     auto input = noise (1, 4096, 0.9f);
     auto output = input;
@@ -77,8 +79,8 @@ TEST (PedalModel, TrukoneAtDriveZeroIsItsLinearEqualiserPlusHalfADecibel)
 
     for (int i = 0; i < 4096; ++i)
     {
-        const auto expected = air.processSample (presence.processSample (mid.processSample (shelf.processSample (input.getSample (0, i)))))
-                              * std::pow (10.0f, 0.025f);
+        const auto clean = (float) presence.processSample (mid.processSample (shelf.processSample (input.getSample (0, i))));
+        const auto expected = (float) air.processSample (clean) * std::pow (10.0f, 0.025f);
         ASSERT_NEAR (output.getSample (0, i), expected, 1.0e-6f * std::max (1.0f, std::abs (expected))) << i;
     }
 }
@@ -186,12 +188,15 @@ TEST (PedalModel, DriveAutomationUpdatesTrukoneFiltersOncePerChunkAtMost)
     EXPECT_LE (updates, chunks);
     EXPECT_GE (updates, chunks - 3);
 
-    // A drive change of 0.01 or less leaves the coefficients alone.
+    // A drive change of 0.01 or less updates them once, when the drive comes to rest, to its
+    // exact value (whatever steps the ramp took, the settled filters are the same).
     const auto settled = pedal.getCoefficientUpdateCount();
+    EXPECT_EQ (pedal.getLastCoefficientDrive(), 8.0f);
     pedal.targetDrive = 8.005f;
     auto more = noise (2, 2048, 0.3f);
     processInChunks (pedal, more, 32);
-    EXPECT_EQ (pedal.getCoefficientUpdateCount(), settled);
+    EXPECT_EQ (pedal.getCoefficientUpdateCount(), settled + 1);
+    EXPECT_EQ (pedal.getLastCoefficientDrive(), 8.005f);
 
     // TRUKO does not use the drive-dependent filters.
     PedalModel truko;
@@ -239,8 +244,6 @@ TEST (PedalModel, OutputStaysFiniteAndBoundedAtEveryDrive)
             EXPECT_LT (b.getMagnitude (0, 4096), 4.0f) << (int) voicing << " " << drive;
         }
 }
-
-#include "PedalReference.h"
 
 TEST (PedalModel, MatchesThePlainFormThroughDriveRampsAndVoicingSwitches)
 {

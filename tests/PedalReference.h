@@ -1,12 +1,26 @@
 #pragma once
 
-// The pedal written out plainly, sample by sample, with std::tanh and JUCE's IIR filters:
-// the form the optimised PedalModel must match.
+// The pedal written out plainly, sample by sample, with std::tanh and JUCE's IIR filters
+// (designed in single precision, run in double): the form the optimised PedalModel must match.
 
 #include <juce_dsp/juce_dsp.h>
 
 namespace trukotest
 {
+// A JUCE biquad designed in single precision and run in double.
+struct WideFilter
+{
+    juce::dsp::IIR::Filter<double> filter;
+
+    void design (const juce::dsp::IIR::Coefficients<float>& c)
+    {
+        const auto* r = c.getRawCoefficients();
+        filter.coefficients = new juce::dsp::IIR::Coefficients<double> (r[0], r[1], r[2], 1.0, r[3], r[4]);
+    }
+    void reset() { filter.reset(); }
+    double processSample (double x) { return filter.processSample (x); }
+};
+
 class PlainPedal
 {
 public:
@@ -22,12 +36,11 @@ public:
         using C = juce::dsp::IIR::Coefficients<float>;
         for (int ch = 0; ch < 2; ++ch)
         {
-            rumble[ch].coefficients = C::makeHighPass (rate, 15.0f, 1.0f);
-            bump[ch].coefficients = C::makePeakFilter (rate, 45.0f, 0.1f, std::pow (10.0f, 0.25f));
-            mid[ch].coefficients = C::makePeakFilter (rate, 1500.0f, 0.707f, std::pow (10.0f, 0.1f));
-            shelf[ch].coefficients = new C (1, 0, 0, 1, 0, 0);
-            presence[ch].coefficients = new C (1, 0, 0, 1, 0, 0);
-            air[ch].coefficients = new C (1, 0, 0, 1, 0, 0);
+            rumble[ch].design (*C::makeHighPass (rate, 15.0f, 1.0f));
+            bump[ch].design (*C::makePeakFilter (rate, 45.0f, 0.1f, std::pow (10.0f, 0.25f)));
+            mid[ch].design (*C::makePeakFilter (rate, 1500.0f, 0.707f, std::pow (10.0f, 0.1f)));
+            for (auto* f : { &shelf[ch], &presence[ch], &air[ch] })
+                f->design (C (1, 0, 0, 1, 0, 0));
             for (auto* f : { &rumble[ch], &bump[ch], &mid[ch], &shelf[ch], &presence[ch], &air[ch] })
                 f->reset();
         }
@@ -52,14 +65,15 @@ public:
             crossfading = true;
             for (int ch = 0; ch < 2; ++ch)
             {
-                if (to == 1) { air[ch].reset(); shelf[ch].reset(); mid[ch].reset(); presence[ch].reset(); slew[ch] = 0.0f; }
+                if (to == 1) { air[ch].reset(); shelf[ch].reset(); mid[ch].reset(); presence[ch].reset(); slew[ch] = busy[ch] = 0.0; }
                 else { rumble[ch].reset(); bump[ch].reset(); }
             }
         }
 
         driveRamp.setTargetValue (targetDrive);
         const bool trukoneUsed = target == 1 || (crossfading && (from == 1 || to == 1));
-        if (trukoneUsed && std::abs (driveRamp.getCurrentValue() - lastDrive) > 0.01f)
+        const auto resting = ! driveRamp.isSmoothing() && driveRamp.getCurrentValue() != lastDrive;
+        if (trukoneUsed && (std::abs (driveRamp.getCurrentValue() - lastDrive) > 0.01f || resting))
             updateDrive (driveRamp.getCurrentValue());
 
         for (int i = start; i < start + n; ++i)
@@ -83,15 +97,20 @@ public:
                 {
                     if (which == 0)
                     {
-                        const auto a = juce::jlimit (-1.0f, 1.0f, bump[ch].processSample (rumble[ch].processSample (x))) * o;
+                        const auto a = juce::jlimit (-1.0f, 1.0f, (float) bump[ch].processSample (rumble[ch].processSample (x))) * o;
                         return std::tanh (a + 0.2f * a * a - 0.6f * a * a * a + 0.4f * a * a * a * a * a) * std::pow (10.0f, -0.25f);
                     }
-                    const auto m = presence[ch].processSample (mid[ch].processSample (shelf[ch].processSample (x)));
+                    const auto m = (float) presence[ch].processSample (mid[ch].processSample (shelf[ch].processSample (x)));
                     const auto r = 0.5f / H;
                     auto& s = slew[ch];
-                    s = m < s - r ? s - r : std::min (s + r, m);
-                    const auto z = s > 0.0f ? std::tanh (v * s) : std::tanh (0.7f * v * s);
-                    return air[ch].processSample (l * w * z + (1.0f - l) * m) * std::pow (10.0f, 0.025f);
+                    // In double precision; while it has fallen short on nearly every sample of
+                    // the last 10 ms or so, it is pulled towards the input with a time
+                    // constant of 25 ms.
+                    const double limited = m < s - r ? s - r : std::min (s + r, (double) m);
+                    busy[ch] = busy[ch] + memory * ((limited == m ? 0.0 : 1.0) - busy[ch]);
+                    s = limited + (busy[ch] > 0.9 ? settle : 0.0) * (m - limited);
+                    const auto z = s > 0.0 ? std::tanh (v * (float) s) : std::tanh (0.7f * v * (float) s);
+                    return (float) air[ch].processSample (l * w * z + (1.0f - l) * m) * std::pow (10.0f, 0.025f);
                 };
                 float y;
                 if (crossfading)
@@ -123,9 +142,9 @@ private:
         const auto d = juce::jlimit (0.0f, 1.0f, drive / 10.0f);
         for (int ch = 0; ch < 2; ++ch)
         {
-            *air[ch].coefficients = *C::makePeakFilter (sampleRate, 5000.0f, 0.3f, std::pow (10.0f, 3.0f * d / 20.0f));
-            *presence[ch].coefficients = *C::makePeakFilter (sampleRate, 5000.0f, 0.707f, std::pow (10.0f, (3.0f * d + 2.0f) / 20.0f));
-            *shelf[ch].coefficients = *C::makeLowShelf (sampleRate, 90.0f, 0.3f, std::pow (10.0f, 6.0f * d / 20.0f));
+            air[ch].design (*C::makePeakFilter (sampleRate, 5000.0f, 0.3f, std::pow (10.0f, 3.0f * d / 20.0f)));
+            presence[ch].design (*C::makePeakFilter (sampleRate, 5000.0f, 0.707f, std::pow (10.0f, (3.0f * d + 2.0f) / 20.0f)));
+            shelf[ch].design (*C::makeLowShelf (sampleRate, 90.0f, 0.3f, std::pow (10.0f, 6.0f * d / 20.0f)));
         }
         lastDrive = drive;
     }
@@ -135,7 +154,8 @@ private:
     int current, from, to, target;
     bool crossfading = false;
     float targetDrive = 5.0f, lastDrive = -1000.0f;
-    float slew[2] = { 0.0f, 0.0f };
-    juce::dsp::IIR::Filter<float> rumble[2], bump[2], mid[2], shelf[2], presence[2], air[2];
+    double slew[2] = { 0.0, 0.0 }, busy[2] = { 0.0, 0.0 };
+    const double settle = -std::expm1 (-1.0 / (0.025 * sampleRate)), memory = -std::expm1 (-1.0 / (0.01 * sampleRate));
+    WideFilter rumble[2], bump[2], mid[2], shelf[2], presence[2], air[2];
 };
 } // namespace trukotest
