@@ -52,26 +52,47 @@ struct SlewLimiterLanes
     struct Settling
     {
         WideLanes settle, memory;
+        double quiet = 0.0;   // below this share at a chunk's start, no pull can start within it
     };
 
     WideLanes process (WideLanes m, WideLanes r, const Settling& s) noexcept
     {
         const auto zero = WideLanes::expand (0.0);
-        const auto down = value - r;
-        const auto limited = lanes::select (WideLanes::lessThan (m, down), down, WideLanes::min (m, value + r));
-        const auto short_ = lanes::select (WideLanes::equal (limited, m), zero, WideLanes::expand (1.0));
-        busy = busy + s.memory * (short_ - busy);
+        const auto limited = limit (m, r, s);
         const auto pull = lanes::select (WideLanes::greaterThan (busy, WideLanes::expand (0.9)), s.settle, zero);
         value = limited + pull * (m - limited);
         return value;
     }
 
+    // The same where no pull can start (a chunk that begins below the `quiet` share): the
+    // plain limiter, with the share kept up to date.
+    WideLanes processQuiet (WideLanes m, WideLanes r, const Settling& s) noexcept
+    {
+        value = limit (m, r, s);
+        return value;
+    }
+
+    bool isQuiet (const Settling& s) const noexcept { return busy.get (0) < s.quiet && busy.get (1) < s.quiet; }
+
     // The settle rule's timing at a sample rate: the running share remembers about 10 ms, and
     // the pull has a time constant of 25 ms.
-    static Settling settlingAt (double sampleRate) noexcept
+    static Settling settlingAt (double sampleRate, int chunkLength) noexcept
     {
-        return { WideLanes::expand (-std::expm1 (-1.0 / (0.025 * sampleRate))),
-                 WideLanes::expand (-std::expm1 (-1.0 / (0.01 * sampleRate))) };
+        const auto memory = -std::expm1 (-1.0 / (0.01 * sampleRate));
+        // The share rises fastest when the limiter falls short on every sample:
+        // 1 − share shrinks by (1 − memory) a sample.
+        const auto quiet = 1.0 - 0.1 / std::pow (1.0 - memory, (double) chunkLength) - 1.0e-9;
+        return { WideLanes::expand (-std::expm1 (-1.0 / (0.025 * sampleRate))), WideLanes::expand (memory), quiet };
+    }
+
+private:
+    WideLanes limit (WideLanes m, WideLanes r, const Settling& s) noexcept
+    {
+        const auto down = value - r;
+        const auto limited = lanes::select (WideLanes::lessThan (m, down), down, WideLanes::min (m, value + r));
+        const auto fellShort = lanes::select (WideLanes::equal (limited, m), WideLanes::expand (0.0), WideLanes::expand (1.0));
+        busy = busy + s.memory * (fellShort - busy);
+        return limited;
     }
 };
 

@@ -101,7 +101,7 @@ void PedalModel::prepare (const juce::dsp::ProcessSpec& spec)
     makeCoefficients (drive);
 
     trukoneTrim = std::pow (10.0f, 0.025f);
-    slewSettling = SlewLimiterLanes::settlingAt (hostRate);
+    slewSettling = SlewLimiterLanes::settlingAt (hostRate, blockLength);
     trukoTrim = std::pow (10.0f, -0.25f);
 
     const auto steps = rampSteps (sampleRate, 0.03);
@@ -269,6 +269,7 @@ void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
     else
     {
         const auto before = slewLimiter;
+        const auto quiet = slewLimiter.isQuiet (slewSettling);
         for (int i = 0; i < in.numSamples; ++i)
         {
             const auto k = varying ? i : 0;
@@ -277,7 +278,9 @@ void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
                 in.alongside->highPass (x);
             const auto m = lanes::narrow (presence.process (mid.process (shelf.process (lanes::widen (x)))));
             lanes::storeFrame (clean + 2 * i, m);
-            const auto slew = slewLimiter.process (lanes::widen (m), WideLanes::expand (step[k]), slewSettling);
+            const auto r = WideLanes::expand (step[k]);
+            const auto slew = quiet ? slewLimiter.processQuiet (lanes::widen (m), r, slewSettling)
+                                    : slewLimiter.process (lanes::widen (m), r, slewSettling);
             lanes::storeFrame (out + 2 * i, trukoneArgument (v[k], lanes::narrow (slew)));
         }
 
