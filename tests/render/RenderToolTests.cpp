@@ -104,6 +104,40 @@ TEST_F (RenderToolTest, BypassedRenderIsTheInputSampleForSample)
     }
 }
 
+// The render starts with the requested settings in place, whatever the block size: no fade-in
+// while ramps catch up, and the same file from every block size.
+TEST_F (RenderToolTest, TheSameFileFromEveryBlockSizeWithTheSettingsInPlaceFromTheStart)
+{
+    for (auto* mode : { "TRUKO", "TRUKONE" })
+    {
+        std::vector<juce::AudioBuffer<float>> renders;
+        for (auto* block : { "4096", "512", "37" })
+        {
+            const auto out = folder.getChildFile (juce::String (mode) + block + ".wav");
+            const auto result = runRender ({ demoFile().getFullPathName(), out.getFullPathName(), "--set", juce::String ("Mode=") + mode,
+                                             "--set", "Drive=9", "--set", "Level=-3", "--set", "Global Mix=80", "--set", "hpfHz=80",
+                                             "--block-size", block, "--bits", "32" });
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+            renders.push_back (readAll (out));
+        }
+
+        const auto& reference = renders.front();
+        for (size_t r = 1; r < renders.size(); ++r)
+        {
+            ASSERT_EQ (renders[r].getNumSamples(), reference.getNumSamples());
+            float largest = 0.0f;
+            for (int ch = 0; ch < reference.getNumChannels(); ++ch)
+                for (int i = 0; i < reference.getNumSamples(); ++i)
+                    largest = std::max (largest, std::abs (renders[r].getSample (ch, i) - reference.getSample (ch, i)));
+            EXPECT_LE (largest, 1.0e-6f) << mode << ", render " << r;
+        }
+
+        // The demo starts with a hit: full level within its first 128 frames, not a fade-in.
+        const auto input = readAll (demoFile());
+        EXPECT_GT (reference.getMagnitude (0, 128), 0.3f * input.getMagnitude (0, 128)) << mode;
+    }
+}
+
 TEST_F (RenderToolTest, ClearErrorsAndNonZeroExitWithoutTouchingAnExistingOutput)
 {
     const auto existing = folder.getChildFile ("existing.wav");

@@ -77,6 +77,9 @@ void prepareWithSettings (juce::AudioPluginInstance& plugin, double sampleRate, 
     silence.clear();
     juce::MidiBuffer midi;
     plugin.processBlock (silence, midi);
+    // Released first: JUCE's VST3 hosting skips a second prepare with the same settings, and
+    // the plug-in would ramp from where the silent block left it.
+    plugin.releaseResources();
     plugin.prepareToPlay (sampleRate, blockSize);
 }
 
