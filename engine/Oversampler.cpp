@@ -135,6 +135,21 @@ namespace
             return { std::min (20000.0, hostRate * (20000.0 / 44100.0)), 80.0, 80.0 };
         return { std::min (19000.0, hostRate * (19000.0 / 44100.0)), 70.0, 60.0 };
     }
+
+    // What stage s (0 nearest the host rate) is made for.
+    struct StageDesign
+    {
+        double rate, passEdge, attenuationDb;
+    };
+
+    StageDesign stageDesign (double hostRate, const Edges& edges, int s)
+    {
+        const auto rate = hostRate * (double) (2 << s);
+        if (s == 0)
+            return { rate, edges.firstPass, edges.firstAttenuation };
+        // Only what would fold into the first stage's pass and transition bands matters.
+        return { rate, hostRate - edges.firstPass, edges.laterAttenuation };
+    }
 }
 
 //==============================================================================
@@ -298,22 +313,29 @@ int Oversampler::kernelDelayFor (int factor) noexcept
     return HalfSampleDelay::lengthFor (factor) / 2;
 }
 
+int Oversampler::delayAtTopFor (double hostRate, int stagesNeeded, ResamplingQuality quality)
+{
+    // In samples at the highest rate: every stage's delay, up and down, and what the stage in
+    // between is counted as.
+    const auto top = 1 << stagesNeeded;
+    const auto edges = edgesFor (hostRate, quality);
+    auto delayAtTop = kernelDelayFor (top);
+    for (int s = 0; s < stagesNeeded; ++s)
+    {
+        const auto d = stageDesign (hostRate, edges, s);
+        const auto halfTaps = HalfbandStage::halfTapsFor (d.rate, d.passEdge, d.attenuationDb);
+        delayAtTop += 2 * (2 * halfTaps - 1) * (top >> (s + 1));
+    }
+    return delayAtTop;
+}
+
 int Oversampler::latencyFor (double hostRate, int factor, ResamplingQuality quality)
 {
     const auto stagesNeeded = stagesFor (factor);
     if (stagesNeeded == 0)
         return 0;
     const auto top = 1 << stagesNeeded;
-    const auto edges = edgesFor (hostRate, quality);
-    auto delayAtTop = kernelDelayFor (top);
-    for (int s = 0; s < stagesNeeded; ++s)
-    {
-        const auto rate = hostRate * (double) (2 << s);
-        const auto halfTaps = s == 0 ? HalfbandStage::halfTapsFor (rate, edges.firstPass, edges.firstAttenuation)
-                                     : HalfbandStage::halfTapsFor (rate, hostRate - edges.firstPass, edges.laterAttenuation);
-        delayAtTop += 2 * (2 * halfTaps - 1) * (top >> (s + 1));
-    }
-    return (delayAtTop + top - 1) / top;
+    return (delayAtTopFor (hostRate, stagesNeeded, quality) + top - 1) / top;
 }
 
 void Oversampler::prepare (double hostRate, int factor, ResamplingQuality quality, KernelLateness lateness)
@@ -323,22 +345,15 @@ void Oversampler::prepare (double hostRate, int factor, ResamplingQuality qualit
     kernelLateness = lateness;
 
     const auto edges = edgesFor (hostRate, quality);
-    // Delays in samples at the highest rate: every stage's, up and down, and what the stage
-    // in between is counted as.
-    auto delayAtTop = kernelDelayFor (oversamplingFactor);
     for (int s = 0; s < numStages; ++s)
     {
-        const auto rate = hostRate * (double) (2 << s);
-        if (s == 0)
-            stages[0].design (rate, edges.firstPass, edges.firstAttenuation);
-        else
-            // Only what would fold into the first stage's pass and transition bands matters.
-            stages[(size_t) s].design (rate, hostRate - edges.firstPass, edges.laterAttenuation);
-        delayAtTop += 2 * stages[(size_t) s].delay() * (oversamplingFactor >> (s + 1));
+        const auto d = stageDesign (hostRate, edges, s);
+        stages[(size_t) s].design (d.rate, d.passEdge, d.attenuationDb);
     }
 
     // The padding that makes the total whole, and what makes up for the kernel: the rest of
     // its counted delay (one sample late), or the half-sample delay (half a sample late).
+    const auto delayAtTop = delayAtTopFor (hostRate, numStages, quality);
     const auto whole = numStages > 0 ? (oversamplingFactor - delayAtTop % oversamplingFactor) % oversamplingFactor : 0;
     padding = whole;
     if (numStages > 0 && lateness == KernelLateness::oneSample)
@@ -346,7 +361,6 @@ void Oversampler::prepare (double hostRate, int factor, ResamplingQuality qualit
     if (numStages > 0)
         halfSample.design (oversamplingFactor);
     latencySamples = numStages > 0 ? (delayAtTop + whole) / oversamplingFactor : 0;
-    jassert (numStages == 0 || latencySamples == latencyFor (hostRate, factor, quality));
     reset();
 }
 

@@ -119,6 +119,7 @@ private:
     // give the same latency).
     static int stagesFor (int factor) noexcept;
     static int kernelDelayFor (int factor) noexcept;
+    static int delayAtTopFor (double hostRate, int stagesNeeded, ResamplingQuality quality);
 
     int oversamplingFactor = 1, numStages = 0, padding = 0, latencySamples = 0;
     KernelLateness kernelLateness = KernelLateness::oneSample;

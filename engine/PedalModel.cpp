@@ -41,6 +41,19 @@ namespace
     }
 
     float driveShare (float drive) { return juce::jlimit (0.0f, 1.0f, drive / 10.0f); }
+
+    // One channel of interleaved frames {left, right} into a plain run of samples, and back.
+    void takeChannel (const float* frames, int channel, float* samples, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            samples[i] = frames[2 * i + channel];
+    }
+
+    void putChannel (const float* samples, float* frames, int channel, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            frames[2 * i + channel] = samples[i];
+    }
 }
 
 PedalModel::PedalModel()
@@ -129,6 +142,7 @@ void PedalModel::setOversampling (int factor, ResamplingQuality quality) noexcep
     trukoResampler.prepare (hostRate, factor, quality, KernelLateness::halfSample);
     trukoneResampler.prepare (hostRate, factor, quality, KernelLateness::oneSample);
     oversampling.factor = trukoResampler.factor();
+    cleanDelay.setDelay (trukoneResampler.latency());
     clearVoicing (truko);
     clearVoicing (trukone);
 }
@@ -159,8 +173,7 @@ void PedalModel::clearVoicing (Voicing voicing)
         slewLimiter.reset();
         trukoneResampler.reset();
         trukoneKernel.reset();
-        for (auto& delay : cleanDelay)
-            delay.samples.fill (0.0f);
+        cleanDelay.reset();
     }
     else
     {
@@ -384,20 +397,17 @@ void PedalModel::runTrukoKernelOversampled (float* samples, int numChannels, int
     auto* high = highRate.data();
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        for (int i = 0; i < n; ++i)
-            channel[i] = samples[2 * i + ch];
+        takeChannel (samples, ch, channel, n);
         trukoResampler.up (ch, channel, high, n);
         trukoKernel.process (ch, high, n * factor, controls.o.data(), varying ? factor : n * factor);
         trukoResampler.down (ch, high, channel, n);
-        for (int i = 0; i < n; ++i)
-            samples[2 * i + ch] = channel[i];
+        putChannel (channel, samples, ch, n);
     }
 }
 
 void PedalModel::runTrukoneKernelOversampled (float* clean, float* out, int numChannels, int n, bool varying) noexcept
 {
     const auto factor = oversampling.factor;
-    const auto delay = trukoneResampler.latency();
     const auto numValues = varying ? n : 1;
     for (int k = 0; k < numValues; ++k)
         slewSteps[(size_t) k] = controls.slewStep[(size_t) k] / (float) factor;
@@ -406,23 +416,17 @@ void PedalModel::runTrukoneKernelOversampled (float* clean, float* out, int numC
     auto* high = highRate.data();
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        for (int i = 0; i < n; ++i)
-            channel[i] = clean[2 * i + ch];
-
+        takeChannel (clean, ch, channel, n);
         trukoneResampler.up (ch, channel, high, n);
         trukoneKernel.process (ch, high, n * factor, slewSteps.data(), controls.v.data(), varying ? factor : n * factor);
         fastTanhInPlace (high, n * factor);
 
         // The clean part, as late as the saturated part comes back.
-        auto& line = cleanDelay[(size_t) ch].samples;
-        std::copy (channel, channel + n, line.begin() + delay);
-        for (int i = 0; i < n; ++i)
-            clean[2 * i + ch] = line[(size_t) i];
-        std::copy (line.begin() + n, line.begin() + n + delay, line.begin());
+        cleanDelay.process (ch, channel, n);
+        putChannel (channel, clean, ch, n);
 
         trukoneResampler.down (ch, high, channel, n);
-        for (int i = 0; i < n; ++i)
-            out[2 * i + ch] = channel[i];
+        putChannel (channel, out, ch, n);
     }
 }
 

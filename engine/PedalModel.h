@@ -7,6 +7,7 @@
 #include "engine/ChainParameters.h"
 #include "engine/DriveLaw.h"
 #include "engine/FastMath.h"
+#include "engine/LatencyLine.h"
 #include "engine/Lanes.h"
 #include "engine/LinearRamp.h"
 #include "engine/Oversampler.h"
@@ -168,12 +169,7 @@ private:
     TrukoneSlewAntialiased trukoneKernel;
 
     // TRUKONE's clean part waits for the saturated part to come back from the higher rate.
-    static constexpr int maxLatency = 256;
-    struct CleanDelay
-    {
-        std::array<float, maxLatency + maxChunkSamples> samples {};
-    };
-    std::array<CleanDelay, maxChannels> cleanDelay;
+    LatencyLine cleanDelay;
 
     // One channel of a chunk at the higher rate (on the heap, made once), and the per-sample
     // kernel values.

@@ -104,22 +104,36 @@ double harmonicDb (const std::vector<float>& x, size_t from, double f0, int k, d
     return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / (double) count + 1.0e-12);
 }
 
-std::vector<float> pedalOutput (truko::Voicing voicing, int factor, double rate, double hz)
+// A sine through the pedal, both channels alike, in blocks; one channel of the output.
+struct SineThroughPedal
+{
+    truko::Voicing voicing;
+    int factor;
+    double rate, hz;
+    double amplitude = 0.5;
+    float drive = 5.0f;
+    int length = 0, block = 512;   // length 0: one second
+};
+
+std::vector<float> pedalOutput (const SineThroughPedal& run, int* latency = nullptr)
 {
     truko::PedalModel pedal;
-    pedal.targetDrive = 5.0f;
-    pedal.targetVoicing = voicing;
-    pedal.prepare ({ rate, 512, 2 });
+    pedal.targetDrive = run.drive;
+    pedal.targetVoicing = run.voicing;
+    pedal.prepare ({ run.rate, 512, 2 });
     pedal.reset();
-    pedal.setOversampling (factor, truko::ResamplingQuality::live);
-    const auto length = (int) rate;
+    pedal.setOversampling (run.factor, truko::ResamplingQuality::live);
+    if (latency != nullptr)
+        *latency = pedal.latency();
+    const auto length = run.length > 0 ? run.length : (int) run.rate;
     juce::AudioBuffer<float> buffer (2, length);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < length; ++i)
-            buffer.setSample (ch, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * hz * i / rate)));
-    for (int start = 0; start < length; start += 512)
+            buffer.setSample (ch, i, (float) (run.amplitude * std::sin (juce::MathConstants<double>::twoPi * run.hz * i / run.rate)));
+    for (int start = 0; start < length; start += run.block)
     {
-        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, (size_t) start, (size_t) std::min (512, length - start));
+        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, (size_t) start,
+                                            (size_t) std::min (run.block, length - start));
         pedal.process (block);
     }
     return std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + length);
@@ -133,8 +147,8 @@ TEST (Oversampler, TheOversampledPedalKeepsItsSoundAtLowFrequencies)
     for (auto voicing : { truko::Voicing::truko, truko::Voicing::trukone })
         for (int factor : { 2, 4, 8 })
         {
-            const auto plain = pedalOutput (voicing, 1, rate, 200.0);
-            const auto oversampled = pedalOutput (voicing, factor, rate, 200.0);
+            const auto plain = pedalOutput ({ voicing, 1, rate, 200.0 });
+            const auto oversampled = pedalOutput ({ voicing, factor, rate, 200.0 });
             for (int k = 1; k <= 8; ++k)
             {
                 const auto a = harmonicDb (plain, 24000, 200.0, k, rate);
@@ -156,30 +170,12 @@ TEST (Oversampler, TheOversampledPedalIsExactlyItsLatencyLate)
     for (auto voicing : { truko::Voicing::truko, truko::Voicing::trukone })
         for (int factor : { 2, 4, 8 })
         {
-            auto run = [&] (int f, int& latency)
-            {
-                truko::PedalModel pedal;
-                pedal.targetDrive = 2.25f;
-                pedal.targetVoicing = voicing;
-                pedal.prepare ({ rate, 512, 2 });
-                pedal.reset();
-                pedal.setOversampling (f, truko::ResamplingQuality::live);
-                latency = pedal.latency();
-                const auto length = 16384;
-                juce::AudioBuffer<float> buffer (2, length);
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < length; ++i)
-                        buffer.setSample (ch, i, (float) (0.02 * std::sin (juce::MathConstants<double>::twoPi * 5000.0 * i / rate)));
-                for (int start = 0; start < length; start += 128)
-                {
-                    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, (size_t) start, 128);
-                    pedal.process (block);
-                }
-                return std::vector<float> (buffer.getReadPointer (1), buffer.getReadPointer (1) + length);
-            };
+            const SineThroughPedal quietTone { voicing, 1, rate, 5000.0, 0.02, 2.25f, 16384, 128 };
+            auto oversampledTone = quietTone;
+            oversampledTone.factor = factor;
             int none = 0, latency = 0;
-            const auto plain = run (1, none);
-            const auto oversampled = run (factor, latency);
+            const auto plain = pedalOutput (quietTone, &none);
+            const auto oversampled = pedalOutput (oversampledTone, &latency);
             ASSERT_EQ (none, 0);
             float peak = 0.0f, error = 0.0f;
             for (size_t i = 8192; i < plain.size(); ++i)
