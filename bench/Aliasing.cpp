@@ -1,14 +1,13 @@
 #include "Aliasing.h"
 
-#include "processor/PluginProcessor.h"
 #include "tools/render/HostedPlugin.h"
 #if TRUKO_BENCH_PEER
  #include "PeerPlugin.h"
 #endif
 
-#include <chrono>
 #include <cstdio>
-#include <random>
+
+#include <juce_dsp/juce_dsp.h>
 
 namespace
 {
@@ -137,70 +136,5 @@ int measureAliasing (int, double)
 #else
     std::printf ("peer: not measured (this benchmark was built without lilv)\n");
 #endif
-    return 0;
-}
-
-namespace
-{
-double nsPerFrame (const char* voicing, int oversamplingIndex, double seconds)
-{
-    VantosTrukoAudioProcessor p;
-    p.setRateAndBufferSizeDetails (48000.0, 512);
-    auto set = [&p] (const char* id, float plain)
-    {
-        auto* param = p.parameters.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (plain));
-    };
-    set ("trukoSwitch", juce::String (voicing) == "TRUKONE" ? 1.0f : 0.0f);
-    set ("oversampling", (float) oversamplingIndex);
-    p.prepareToPlay (48000.0, 512);
-
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    std::mt19937 random (7);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-    const auto blocks = std::max (1, (int) (seconds * 48000.0 / 512));
-    std::chrono::steady_clock::duration total {};
-    for (int block = -(blocks / 4 + 1); block < blocks; ++block)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                buffer.setSample (ch, i, noise (random));
-        const auto start = std::chrono::steady_clock::now();
-        p.processBlock (buffer, midi);
-        if (block >= 0)
-            total += std::chrono::steady_clock::now() - start;
-    }
-    return (double) std::chrono::duration_cast<std::chrono::nanoseconds> (total).count() / ((double) blocks * 512);
-}
-} // namespace
-
-int measureOversamplingCost (int runs, double seconds)
-{
-    std::printf ("Oversampling cost: processBlock called directly, 48 kHz stereo, blocks of 512, defaults otherwise;\n"
-                 "ns per stereo frame (best of %d) and the ratio to \"Off\".\n\n", runs);
-    std::printf ("%-10s %10s %8s %10s %8s %10s %8s %10s %8s\n", "", "Off", "", "2x", "ratio", "4x", "ratio", "8x", "ratio");
-    for (auto* voicing : { "TRUKO", "TRUKONE" })
-    {
-        std::printf ("%-10s", voicing);
-        double off = 0.0;
-        for (int index = 0; index < 4; ++index)
-        {
-            double best = 1.0e30;
-            for (int run = 0; run < runs; ++run)
-                best = std::min (best, nsPerFrame (voicing, index, seconds));
-            if (index == 0)
-            {
-                off = best;
-                std::printf (" %10.1f %8s", best, "");
-            }
-            else
-            {
-                std::printf (" %10.1f %8.2f", best, best / off);
-            }
-        }
-        std::printf ("\n");
-        std::fflush (stdout);
-    }
     return 0;
 }

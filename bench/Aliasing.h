@@ -1,14 +1,10 @@
 #pragma once
 
-// How much the pedal folds back above half the sample rate, and what its oversampling costs.
+// How much the pedal folds back above half the sample rate.
 //
 //   build/truko-bench --aliasing
 //       a 4 kHz sine at -6 dBFS, 44.1 kHz, through the built VST3 module: the energy of
 //       everything that is not a harmonic over the energy of the harmonics (Blackman window,
 //       65,536 points, ±30 Hz around each harmonic), for every oversampling choice, both
 //       voicings, drive 5 and 10, and the peer overdrive
-//   build/truko-bench --oversampling-cost
-//       processBlock called directly at the defaults, for each voicing and oversampling choice:
-//       ns per stereo frame and the ratio to "Off"
 int measureAliasing (int runs, double seconds);
-int measureOversamplingCost (int runs, double seconds);

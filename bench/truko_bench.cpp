@@ -153,6 +153,37 @@ double bestOf (int runs, Measure&& measureOnce)
     return best;
 }
 
+// What each oversampling choice costs beside "Off": processBlock called directly, 48 kHz
+// stereo, blocks of 512, the defaults otherwise.
+int measureOversamplingCost (int runs, double seconds)
+{
+    std::printf ("Oversampling cost: processBlock called directly, 48 kHz stereo, blocks of 512, defaults otherwise;\n"
+                 "ns per stereo frame (best of %d) and the ratio to \"Off\".\n\n", runs);
+    std::printf ("%-10s %10s %8s %10s %8s %10s %8s %10s %8s\n", "", "Off", "", "2x", "ratio", "4x", "ratio", "8x", "ratio");
+    for (auto [voicing, switchValue] : { std::pair { "TRUKO", 0.0f }, std::pair { "TRUKONE", 1.0f } })
+    {
+        std::printf ("%-10s", voicing);
+        double off = 0.0;
+        for (int index = 0; index < 4; ++index)
+        {
+            const Configuration config { voicing, { { "trukoSwitch", switchValue }, { "oversampling", (float) index } } };
+            const auto best = bestOf (runs, [&] { return measure (config, 48000.0, 2, 512, seconds); });
+            if (index == 0)
+            {
+                off = best;
+                std::printf (" %10.1f %8s", best, "");
+            }
+            else
+            {
+                std::printf (" %10.1f %8.2f", best, best / off);
+            }
+        }
+        std::printf ("\n");
+        std::fflush (stdout);
+    }
+    return 0;
+}
+
 // The peer and TRUKO side by side, stereo, in the same run.
 int compareWithPeer (const std::vector<double>& rates, const std::vector<int>& blockSizes, int runs, double seconds,
                      const std::vector<Configuration>& configurations)

@@ -84,19 +84,15 @@ void FilterSection::beginChunk (int numSamples, bool placementCrossfading, bool 
         return;
     }
 
-    // While a cutoff glides the filter follows in steps of 0.05 Hz; once it rests it takes the
-    // exact value, so the settled sound does not depend on the steps the glide happened to take.
+    // While a cutoff glides the filter follows in steps of 0.05 Hz, and takes the exact value
+    // once it rests.
     auto& active = postActive ? post : pre;
-    const auto moved = [] (const LinearRamp& ramp, float cutoff, float last)
-    {
-        return std::abs (cutoff - last) > 0.05f || (! ramp.isSmoothing() && cutoff != last);
-    };
-    if (moved (hpfCutoffRamp, hpfCutoff, lastHpfCutoff))
+    if (hpfCutoffRamp.calledForBy (hpfCutoff, lastHpfCutoff, 0.05f))
     {
         active.highPass.setCutoffFrequency (hpfCutoff);
         lastHpfCutoff = hpfCutoff;
     }
-    if (moved (lpfCutoffRamp, lpfCutoff, lastLpfCutoff))
+    if (lpfCutoffRamp.calledForBy (lpfCutoff, lastLpfCutoff, 0.05f))
     {
         active.lowPass.setCutoffFrequency (lpfCutoff);
         lastLpfCutoff = lpfCutoff;

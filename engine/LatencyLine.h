@@ -22,8 +22,6 @@ public:
         reset();
     }
 
-    int getDelay() const noexcept { return delay; }
-
     void reset() noexcept
     {
         for (auto& line : lines)

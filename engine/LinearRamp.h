@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include <juce_core/juce_core.h>
 
@@ -47,6 +48,15 @@ public:
     }
 
     bool isSmoothing() const noexcept { return countdown > 0; }
+
+    // For what follows this ramp in steps (filter coefficients): whether `value`, the ramp's
+    // value now, should be taken, `last` being the value taken last. Yes a step further than
+    // `tolerance`, and once the ramp rests on a value not yet taken, so what settles does not
+    // depend on the steps the ramp happened to take.
+    bool calledForBy (float value, float last, float tolerance) const noexcept
+    {
+        return std::abs (value - last) > tolerance || (! isSmoothing() && value != last);
+    }
     float getCurrentValue() const noexcept { return current; }
     float getTargetValue() const noexcept { return target; }
 

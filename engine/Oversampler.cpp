@@ -324,7 +324,7 @@ int Oversampler::delayAtTopFor (double hostRate, int stagesNeeded, ResamplingQua
     {
         const auto d = stageDesign (hostRate, edges, s);
         const auto halfTaps = HalfbandStage::halfTapsFor (d.rate, d.passEdge, d.attenuationDb);
-        delayAtTop += 2 * (2 * halfTaps - 1) * (top >> (s + 1));
+        delayAtTop += 2 * HalfbandStage::delayFor (halfTaps) * (top >> (s + 1));
     }
     return delayAtTop;
 }
@@ -351,16 +351,18 @@ void Oversampler::prepare (double hostRate, int factor, ResamplingQuality qualit
         stages[(size_t) s].design (d.rate, d.passEdge, d.attenuationDb);
     }
 
-    // The padding that makes the total whole, and what makes up for the kernel: the rest of
-    // its counted delay (one sample late), or the half-sample delay (half a sample late).
-    const auto delayAtTop = delayAtTopFor (hostRate, numStages, quality);
-    const auto whole = numStages > 0 ? (oversamplingFactor - delayAtTop % oversamplingFactor) % oversamplingFactor : 0;
-    padding = whole;
-    if (numStages > 0 && lateness == KernelLateness::oneSample)
-        padding += kernelDelayFor (oversamplingFactor) - 1;
+    padding = latencySamples = 0;
     if (numStages > 0)
+    {
+        // The padding that makes the total whole, and what makes up for the kernel: the rest
+        // of its counted delay (one sample late), or the half-sample delay (half a sample late).
+        const auto delayAtTop = delayAtTopFor (hostRate, numStages, quality);
+        latencySamples = (delayAtTop + oversamplingFactor - 1) / oversamplingFactor;
+        padding = latencySamples * oversamplingFactor - delayAtTop;
+        if (lateness == KernelLateness::oneSample)
+            padding += kernelDelayFor (oversamplingFactor) - 1;
         halfSample.design (oversamplingFactor);
-    latencySamples = numStages > 0 ? (delayAtTop + whole) / oversamplingFactor : 0;
+    }
     reset();
 }
 

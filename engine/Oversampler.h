@@ -34,9 +34,8 @@ public:
     // K of that design (2K taps filter, the length is 4K − 1).
     static int halfTapsFor (double rate, double passEdge, double attenuationDb);
 
-    // Delay of a pass up or down, in samples at the faster rate: 2K − 1.
-    int delay() const noexcept { return 2 * halfTaps - 1; }
-    int length() const noexcept { return 4 * halfTaps - 1; }
+    // Delay of a pass up or down, in samples at the faster rate.
+    static int delayFor (int halfTaps) noexcept { return 2 * halfTaps - 1; }
 
     void reset() noexcept;
 
@@ -69,7 +68,6 @@ public:
     static int lengthFor (int factor) noexcept;
     void allocate (int maxSamples);
     void design (int factor);
-    int length() const noexcept { return numTaps; }
     void reset() noexcept;
     void process (int channel, float* samples, int n) noexcept;
 

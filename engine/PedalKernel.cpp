@@ -9,77 +9,40 @@ namespace
     // The TRUKO shaper before its gain and clamp, g(a) = tanh (p (a)), in double precision.
     double shaper (double a) noexcept { return std::tanh (trukoPolynomial (a)); }
 
-    // g and its antiderivative G (G (0) = 0) at evenly spaced points of [−reach, reach], read
-    // back by cubic Hermite interpolation (G and its slope g at both ends of a step), so that
-    // G is smooth where two close inputs are compared. Beyond the reach g is ±1 to double
-    // precision and G a straight line.
-    class ShaperAntiderivative
+    // g and its antiderivative G (G (0) = 0) at evenly spaced points of [−reach, reach], for the
+    // audio as each step's four numbers its cubic Hermite needs (G and the step times g at both
+    // ends), in single precision: G is smooth where two close inputs are compared. Beyond the
+    // reach g is ±1 to double precision and G a straight line. Built when the library loads,
+    // never on the audio thread.
+    struct AntiderivativeSteps
     {
-    public:
-        static constexpr double reach = 3.0;
-        static constexpr int stepsPerUnit = 256;
-        static constexpr int numSteps = (int) (2 * reach) * stepsPerUnit;
+        static constexpr double reachInDouble = 3.0;
+        static constexpr int unitSteps = 256;
+        static constexpr int numSteps = (int) (2 * reachInDouble) * unitSteps;
+        static constexpr float reach = (float) reachInDouble;
+        static constexpr float stepsPerUnit = (float) unitSteps;
 
-        ShaperAntiderivative()
+        AntiderivativeSteps()
         {
-            constexpr double h = 1.0 / stepsPerUnit;
-            slope[0] = shaper (-reach);
-            value[0] = 0.0;
+            // G by Simpson's rule over sixteen parts of each step, in double precision.
+            constexpr double h = 1.0 / unitSteps;
+            std::vector<double> value ((size_t) numSteps + 1, 0.0);
             for (int i = 0; i < numSteps; ++i)
             {
-                // Simpson's rule over sixteen parts of the step.
-                const auto a0 = -reach + i * h;
+                const auto a0 = -reachInDouble + i * h;
                 constexpr int parts = 16;
                 const auto dx = h / parts;
                 double sum = shaper (a0) + shaper (a0 + h);
                 for (int k = 1; k < parts; ++k)
                     sum += (k % 2 == 1 ? 4.0 : 2.0) * shaper (a0 + k * dx);
                 value[(size_t) i + 1] = value[(size_t) i] + sum * dx / 3.0;
-                slope[(size_t) i + 1] = shaper (a0 + h);
             }
             const auto atZero = value[(size_t) numSteps / 2];
-            for (auto& v : value)
-                v -= atZero;
-        }
-
-        double operator() (double a) const noexcept
-        {
-            if (a >= reach)
-                return value[numSteps] + (a - reach);
-            if (a <= -reach)
-                return value[0] - (a + reach);
-            const auto position = (a + reach) * stepsPerUnit;
-            const auto i = std::min (numSteps - 1, (int) position);
-            const auto t = position - i;
-            const auto t2 = t * t, t3 = t2 * t;
-            constexpr double h = 1.0 / stepsPerUnit;
-            return (2 * t3 - 3 * t2 + 1) * value[(size_t) i] + (t3 - 2 * t2 + t) * h * slope[(size_t) i]
-                   + (-2 * t3 + 3 * t2) * value[(size_t) i + 1] + (t3 - t2) * h * slope[(size_t) i + 1];
-        }
-
-    private:
-        std::array<double, numSteps + 1> value {}, slope {};
-    };
-
-    // Built when the library loads, never on the audio thread.
-    const ShaperAntiderivative antiderivative;
-
-    // The same antiderivative for the audio: each step of the table as the four numbers its
-    // cubic needs (G and the step times g at both ends), in single precision.
-    struct AntiderivativeSteps
-    {
-        static constexpr int numSteps = ShaperAntiderivative::numSteps;
-        static constexpr float reach = (float) ShaperAntiderivative::reach;
-        static constexpr float stepsPerUnit = (float) ShaperAntiderivative::stepsPerUnit;
-
-        AntiderivativeSteps()
-        {
-            constexpr double h = 1.0 / ShaperAntiderivative::stepsPerUnit;
             for (int i = 0; i < numSteps; ++i)
             {
-                const auto a0 = -ShaperAntiderivative::reach + i * h;
-                steps[(size_t) i] = { (float) antiderivative (a0), (float) (h * shaper (a0)),
-                                      (float) antiderivative (a0 + h), (float) (h * shaper (a0 + h)) };
+                const auto a0 = -reachInDouble + i * h;
+                steps[(size_t) i] = { (float) (value[(size_t) i] - atZero), (float) (h * shaper (a0)),
+                                      (float) (value[(size_t) i + 1] - atZero), (float) (h * shaper (a0 + h)) };
             }
         }
 
@@ -125,8 +88,8 @@ namespace
     {
         float gain, inverseGain, slopeTop, slopeBottom;
 
-        explicit ClampedShaper (float o) noexcept
-            : gain (o), inverseGain (1.0f / o), slopeTop ((float) shaper (o)), slopeBottom ((float) shaper (-o))
+        explicit ClampedShaper (const TrukoShaperAntialiased::GainTerms& t) noexcept
+            : gain (t.gain), inverseGain (t.inverseGain), slopeTop (t.slopeTop), slopeBottom (t.slopeBottom)
         {
         }
 
@@ -147,7 +110,16 @@ TrukoShaperAntialiased::TrukoShaperAntialiased()
         work->assign ((size_t) maxSamples + 12, 0.0f);
 }
 
-void TrukoShaperAntialiased::process (int channel, float* samples, int n, const float* gains, int samplesPerGain) noexcept
+void TrukoShaperAntialiased::setGains (const float* gains, int count) noexcept
+{
+    for (int g = 0; g < count; ++g)
+    {
+        const auto o = std::max (gains[g], 1.0e-3f);
+        gainTerms[(size_t) g] = { o, 1.0f / o, (float) shaper (o), (float) shaper (-o) };
+    }
+}
+
+void TrukoShaperAntialiased::process (int channel, float* samples, int n, int samplesPerGain) noexcept
 {
     // Where two neighbours lie closer than this (in the shaper's own scale, o · x), the two
     // antiderivatives agree to too few digits: the mean over so short a line is the shaper at
@@ -165,8 +137,8 @@ void TrukoShaperAntialiased::process (int channel, float* samples, int n, const 
 
     for (int start = 0, g = 0; start < n; start += samplesPerGain, ++g)
     {
-        const auto o = std::max (gains[g], 1.0e-3f);
-        const ClampedShaper f (o);
+        const ClampedShaper f (gainTerms[(size_t) g]);
+        const auto o = f.gain;
         const auto end = std::min (n, start + samplesPerGain);
         for (int j = start - 1; j < end; j += 4)
             lanes::storeUnaligned (integral + j + 1, f.integral (lanes::loadUnaligned (x + j)));

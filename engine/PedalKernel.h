@@ -28,20 +28,15 @@ inline Value trukoPolynomial (Value a) noexcept
 
 inline float trukoShape (float a) noexcept { return fastTanh (trukoPolynomial (a)); }
 
-// TRUKONE slew limiter: the state moves towards m by at most r per sample.
-inline float slewLimit (float state, float m, float r) noexcept
-{
-    return m < state - r ? state - r : std::min (state + r, m);
-}
-
-// The slew limiter as the pedal runs it: both channels side by side, in double precision, with
-// a settle rule. A limiter that keeps falling short of a loud high tone would otherwise keep
-// whatever offset its history left it for as long as the tone lasts (its up and down steps
-// balance on the sample grid), and the same settings would not give the same sound. So while it
-// has fallen short on nearly every sample of the last few milliseconds (`busy`, a running
-// share, above 0.9), it also closes the share `settle` of the distance it falls short by. Music
-// lets it reach its input often and is left as it was; a steady tone loses the offset within a
-// quarter second. Wherever it reaches the input it takes m exactly, as the plain limiter does.
+// TRUKONE slew limiter: the state moves towards m by at most r per sample. The pedal runs it
+// with both channels side by side, in double precision, with a settle rule. A limiter that
+// keeps falling short of a loud high tone would otherwise keep whatever offset its history left
+// it for as long as the tone lasts (its up and down steps balance on the sample grid), and the
+// same settings would not give the same sound. So while it has fallen short on nearly every
+// sample of the last few milliseconds (`busy`, a running share, above 0.9), it also closes the
+// share `settle` of the distance it falls short by. Music lets it reach its input often and is
+// left as it was; a steady tone loses the offset within a quarter second. Wherever it reaches
+// the input it takes m exactly, as the plain limiter (processQuiet) does.
 struct SlewLimiterLanes
 {
     WideLanes value;   // the limited signal
@@ -120,11 +115,22 @@ public:
     TrukoShaperAntialiased();
     void reset() noexcept { previous.fill (0.0f); }
 
-    // One channel's samples at the high rate, in place: `gains` holds the saturator gain o of
-    // every host sample, each held for `samplesPerGain` samples. The output is before the trim.
-    void process (int channel, float* samples, int numSamples, const float* gains, int samplesPerGain) noexcept;
+    // The saturator gain o of each host sample of a chunk (count ≤ maxChunkSamples), for every
+    // channel's process() that follows.
+    void setGains (const float* gains, int count) noexcept;
+
+    // One channel's samples at the high rate, in place, each gain of setGains() held for
+    // `samplesPerGain` samples. The output is before the trim.
+    void process (int channel, float* samples, int numSamples, int samplesPerGain) noexcept;
+
+    // What the antiderivative needs of a gain: o, 1 / o and the shaper's slopes beyond the clamp.
+    struct GainTerms
+    {
+        float gain = 1.0f, inverseGain = 1.0f, slopeTop = 0.0f, slopeBottom = 0.0f;
+    };
 
 private:
+    std::array<GainTerms, maxChunkSamples> gainTerms {};
     static constexpr int maxSamples = maxChunkSamples * 16;
     std::array<float, 2> previous {};
     // Work space for one call (on the heap, made once): the inputs with the one before in

@@ -130,18 +130,17 @@ void PedalModel::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto* pair : { &rumbleCut, &lowBump, &lowShelf, &midPeak, &presencePeak, &airPeak })
         pair->clear();
     slewLimiter.reset();
-    setOversampling (oversampling.factor, oversampling.quality);
+    setOversampling (trukoResampler.factor(), resamplingQuality);
     prepared = true;
 }
 
 void PedalModel::setOversampling (int factor, ResamplingQuality quality) noexcept
 {
-    oversampling = { factor, quality };
+    resamplingQuality = quality;
     // TRUKO's shaper gives the mean between two samples (half a sample late); TRUKONE's slew
     // limiter its value one sample late.
     trukoResampler.prepare (hostRate, factor, quality, KernelLateness::halfSample);
     trukoneResampler.prepare (hostRate, factor, quality, KernelLateness::oneSample);
-    oversampling.factor = trukoResampler.factor();
     cleanDelay.setDelay (trukoneResampler.latency());
     clearVoicing (truko);
     clearVoicing (trukone);
@@ -214,7 +213,7 @@ void PedalModel::runTruko (const ChunkInput& in, float* out) noexcept
     auto rumble = rumbleCut.load();
     auto bump = lowBump.load();
 
-    if (oversampling.factor > 1)
+    if (trukoResampler.factor() > 1)
     {
         // The filters here; the shaper at the higher rate.
         for (int i = 0; i < in.numSamples; ++i)
@@ -263,7 +262,7 @@ void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
     const auto* step = controls.slewStep.data();
     const auto* v = controls.v.data();
 
-    if (oversampling.factor > 1)
+    if (trukoResampler.factor() > 1)
     {
         // The filters here; the slew limiter and the saturator at the higher rate.
         for (int i = 0; i < in.numSamples; ++i)
@@ -392,14 +391,15 @@ void PedalModel::processChunk (float* const* channels, int numChannels, int n, T
 
 void PedalModel::runTrukoKernelOversampled (float* samples, int numChannels, int n, bool varying) noexcept
 {
-    const auto factor = oversampling.factor;
+    const auto factor = trukoResampler.factor();
+    trukoKernel.setGains (controls.o.data(), varying ? n : 1);
     auto* channel = channelSamples.data();
     auto* high = highRate.data();
     for (int ch = 0; ch < numChannels; ++ch)
     {
         takeChannel (samples, ch, channel, n);
         trukoResampler.up (ch, channel, high, n);
-        trukoKernel.process (ch, high, n * factor, controls.o.data(), varying ? factor : n * factor);
+        trukoKernel.process (ch, high, n * factor, varying ? factor : n * factor);
         trukoResampler.down (ch, high, channel, n);
         putChannel (channel, samples, ch, n);
     }
@@ -407,7 +407,7 @@ void PedalModel::runTrukoKernelOversampled (float* samples, int numChannels, int
 
 void PedalModel::runTrukoneKernelOversampled (float* clean, float* out, int numChannels, int n, bool varying) noexcept
 {
-    const auto factor = oversampling.factor;
+    const auto factor = trukoResampler.factor();
     const auto numValues = varying ? n : 1;
     for (int k = 0; k < numValues; ++k)
         slewSteps[(size_t) k] = controls.slewStep[(size_t) k] / (float) factor;
@@ -464,11 +464,10 @@ void PedalModel::processBlock (juce::dsp::AudioBlock<float> block, TptLanes* alo
 
     const bool trukoneInUse = targetVoicing == trukone
                               || (crossfading && (fromVoicing == trukone || toVoicing == trukone));
-    // While the drive moves the filters follow in steps of 0.01; once it rests they take its
-    // value exactly, so the sound no longer depends on the steps the ramp happened to take.
+    // While the drive moves the filters follow in steps of 0.01, and take its exact value once
+    // it rests.
     const auto drive = driveRamp.getCurrentValue();
-    const auto settled = ! driveRamp.isSmoothing() && drive != lastCoefficientDrive;
-    if (trukoneInUse && (std::abs (drive - lastCoefficientDrive) > 0.01f || settled))
+    if (trukoneInUse && driveRamp.calledForBy (drive, lastCoefficientDrive, 0.01f))
         updateDriveFilters (drive);
 
     for (int start = 0; start < numSamples; start += blockLength)

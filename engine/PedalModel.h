@@ -64,7 +64,7 @@ public:
     // of the given quality. Allocates nothing (callable on the audio thread); the kernels and
     // filters start from silence.
     void setOversampling (int factor, ResamplingQuality quality) noexcept;
-    int oversamplingFactor() const noexcept { return oversampling.factor; }
+    int oversamplingFactor() const noexcept { return trukoResampler.factor(); }
     // Host samples the pedal's output is late by (0 without oversampling).
     int latency() const noexcept { return trukoResampler.latency(); }
 
@@ -159,11 +159,7 @@ private:
     float lastCoefficientDrive = -1000.0f;
     int coefficientUpdates = 0;
 
-    struct Oversampling
-    {
-        int factor = 1;
-        ResamplingQuality quality = ResamplingQuality::live;
-    } oversampling;
+    ResamplingQuality resamplingQuality = ResamplingQuality::live;
     Oversampler trukoResampler, trukoneResampler;
     TrukoShaperAntialiased trukoKernel;
     TrukoneSlewAntialiased trukoneKernel;

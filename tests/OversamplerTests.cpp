@@ -113,6 +113,7 @@ struct SineThroughPedal
     double amplitude = 0.5;
     float drive = 5.0f;
     int length = 0, block = 512;   // length 0: one second
+    int channel = 0;               // the output channel returned
 };
 
 std::vector<float> pedalOutput (const SineThroughPedal& run, int* latency = nullptr)
@@ -136,7 +137,7 @@ std::vector<float> pedalOutput (const SineThroughPedal& run, int* latency = null
                                             (size_t) std::min (run.block, length - start));
         pedal.process (block);
     }
-    return std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + length);
+    return std::vector<float> (buffer.getReadPointer (run.channel), buffer.getReadPointer (run.channel) + length);
 }
 } // namespace
 
@@ -170,7 +171,12 @@ TEST (Oversampler, TheOversampledPedalIsExactlyItsLatencyLate)
     for (auto voicing : { truko::Voicing::truko, truko::Voicing::trukone })
         for (int factor : { 2, 4, 8 })
         {
-            const SineThroughPedal quietTone { voicing, 1, rate, 5000.0, 0.02, 2.25f, 16384, 128 };
+            SineThroughPedal quietTone { voicing, 1, rate, 5000.0 };
+            quietTone.amplitude = 0.02;
+            quietTone.drive = 2.25f;
+            quietTone.length = 16384;
+            quietTone.block = 128;
+            quietTone.channel = 1;
             auto oversampledTone = quietTone;
             oversampledTone.factor = factor;
             int none = 0, latency = 0;

@@ -112,9 +112,17 @@ TEST (PedalModel, BothSaturatorsAreAsymmetric)
         EXPECT_FLOAT_EQ (truko::trukoneShape (8.0f, a / 8.0f), std::tanh (a));
     }
     // The slew limiter moves by at most r per step and lands on the target when close.
-    EXPECT_FLOAT_EQ (truko::slewLimit (0.0f, 1.0f, 0.1f), 0.1f);
-    EXPECT_FLOAT_EQ (truko::slewLimit (0.0f, -1.0f, 0.1f), -0.1f);
-    EXPECT_FLOAT_EQ (truko::slewLimit (0.0f, 0.05f, 0.1f), 0.05f);
+    const auto slewLimit = [] (double state, double m, double r)
+    {
+        truko::SlewLimiterLanes limiter;
+        limiter.reset();
+        limiter.value = truko::WideLanes::expand (state);
+        const auto settling = truko::SlewLimiterLanes::settlingAt (48000.0, 32);
+        return (float) limiter.processQuiet (truko::WideLanes::expand (m), truko::WideLanes::expand (r), settling).get (0);
+    };
+    EXPECT_FLOAT_EQ (slewLimit (0.0f, 1.0f, 0.1f), 0.1f);
+    EXPECT_FLOAT_EQ (slewLimit (0.0f, -1.0f, 0.1f), -0.1f);
+    EXPECT_FLOAT_EQ (slewLimit (0.0f, 0.05f, 0.1f), 0.05f);
 }
 
 TEST (PedalModel, VoicingSwitchCrossfadesOverThirtyMilliseconds)
