@@ -16,9 +16,6 @@ public:
 
     void resized() override;
 
-    BarButton& liveButton() noexcept { return live.button; }
-    BarButton& renderButton() noexcept { return render.button; }
-
 private:
     struct Choice
     {

@@ -4,17 +4,6 @@
 
 namespace truko
 {
-namespace
-{
-    int log2Of (int factor) noexcept
-    {
-        int k = 0;
-        while ((1 << k) < factor && k < 4)
-            ++k;
-        return k;
-    }
-}
-
 OversamplingSettings::Choice OversamplingSettings::fromParameterValues (float liveValue, float renderValue) noexcept
 {
     using namespace ParameterSanitising;
@@ -30,19 +19,19 @@ void OversamplingSettings::prepare (double hostRate)
 
 OversamplingSettings::Candidate OversamplingSettings::liveCandidate (Choice choice) noexcept
 {
-    return { 1 << std::clamp (choice.live, 0, 3), ResamplingQuality::live };
+    return { std::clamp (choice.live, 0, 3), ResamplingQuality::live };
 }
 
 OversamplingSettings::Candidate OversamplingSettings::renderCandidate (Choice choice) noexcept
 {
     if (choice.render <= 0)
         return liveCandidate (choice);   // "Same"
-    return { 1 << std::clamp (choice.render, 1, 4), ResamplingQuality::render };
+    return { std::clamp (choice.render, 1, 4), ResamplingQuality::render };
 }
 
 int OversamplingSettings::latencyOf (const Candidate& c) const noexcept
 {
-    return latencies[(size_t) c.quality][(size_t) log2Of (c.factor)];
+    return latencies[(size_t) c.quality][(size_t) c.exponent];
 }
 
 int OversamplingSettings::reportedLatency (Choice choice) const noexcept
@@ -53,6 +42,6 @@ int OversamplingSettings::reportedLatency (Choice choice) const noexcept
 OversamplingSetup OversamplingSettings::setupFor (Choice choice, bool offline) const noexcept
 {
     const auto c = offline ? renderCandidate (choice) : liveCandidate (choice);
-    return { c.factor, c.quality, reportedLatency (choice) };
+    return { c.factor(), c.quality, reportedLatency (choice) };
 }
 } // namespace truko

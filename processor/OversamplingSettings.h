@@ -33,8 +33,10 @@ private:
     static constexpr int numFactors = 5;   // 1, 2, 4, 8, 16
     struct Candidate
     {
-        int factor;
+        int exponent;   // the factor is 2 to this power
         ResamplingQuality quality;
+
+        int factor() const noexcept { return 1 << exponent; }
     };
     static Candidate liveCandidate (Choice choice) noexcept;
     static Candidate renderCandidate (Choice choice) noexcept;

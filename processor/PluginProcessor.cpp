@@ -157,7 +157,6 @@ void VantosTrukoAudioProcessor::parameterChanged (const juce::String&, float)
         return;
     }
     latencyUpdateRequested = true;
-    requestTimerRefresh();
 }
 
 void VantosTrukoAudioProcessor::releaseResources()

@@ -74,11 +74,6 @@ bool valuesMatch (const juce::RangedAudioParameter* parameter, ComparedAs how, f
     return makeTrackingText (how, parameter->convertFrom0to1 (a)) == makeTrackingText (how, parameter->convertFrom0to1 (b));
 }
 
-bool valuesMatch (const juce::RangedAudioParameter* parameter, const juce::String& id, float a, float b) noexcept
-{
-    return valuesMatch (parameter, comparedAsFor (id), a, b);
-}
-
 //==============================================================================
 ChangeTracker::ChangeTracker (juce::AudioProcessorValueTreeState& apvts, const StateChangeGate& g,
                               const std::atomic<bool>& aActive, StateNotifications& n)
@@ -151,8 +146,6 @@ void ChangeTracker::markLoaded (int slot)
     const auto s = index (slot);
     captureBaseline ((int) s);
     dirtyMask[s] = 0;
-    baselineValid[s] = true;
-    trackingSuppressedUntil = 0;
     notifyDirty();
 }
 
@@ -187,10 +180,6 @@ void ChangeTracker::suppressFor (int milliseconds)
         trackingSuppressedUntil = target;
 }
 
-bool ChangeTracker::valuesMatch (const juce::String& id, float a, float b) const noexcept
-{
-    return truko::valuesMatch (parameters.getParameter (id), id, a, b);
-}
 
 void ChangeTracker::trackParameterChange (const juce::String& id, float newPlainValue) noexcept
 {

@@ -36,7 +36,6 @@ juce::String trackingText (const juce::String& parameterId, float plainValue);
 // Whether two normalised values of a parameter show the same tracking text (for an unknown
 // parameter: whether they differ by at most 0.000001).
 bool valuesMatch (const juce::RangedAudioParameter* parameter, ComparedAs how, float a, float b) noexcept;
-bool valuesMatch (const juce::RangedAudioParameter* parameter, const juce::String& parameterId, float a, float b) noexcept;
 
 // A normalised value made safe: non-finite or negative becomes 0, above 1 becomes 1.
 inline float clampNormalised (float v) noexcept { return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f; }
@@ -86,8 +85,6 @@ public:
 
     void suppressFor (int milliseconds);
     void endSuppression() noexcept { trackingSuppressedUntil = 0; }
-
-    bool valuesMatch (const juce::String& id, float a, float b) const noexcept;
 
     // One parameter change (the listener's work; public for tests).
     void trackParameterChange (const juce::String& id, float newPlainValue) noexcept;

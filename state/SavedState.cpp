@@ -134,19 +134,14 @@ bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool
         if (! slots.restore (records, wanted))
             return true;
 
-        if (project.bypass != nullptr)
-        {
-            project.bypass->beginChangeGesture();
-            project.bypass->setValueNotifyingHost (globalBypass != 0 ? 1.0f : 0.0f);
-            project.bypass->endChangeGesture();
-        }
-        for (auto [parameter, index] : { std::pair { project.oversampling, oversampling },
+        for (auto [parameter, value] : { std::pair { project.bypass, globalBypass != 0 ? 1 : 0 },
+                                         std::pair { project.oversampling, oversampling },
                                          std::pair { project.renderOversampling, renderOversampling } })
         {
             if (parameter != nullptr)
             {
                 parameter->beginChangeGesture();
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
                 parameter->endChangeGesture();
             }
         }

@@ -88,7 +88,6 @@ void SlotStore::switchToSlot (int slot)
 
     tracker.ensureBaseline (target);
     tracker.recomputeDirtyMask (target);
-    tracker.endSuppression();
 
     isStateA = target == 0;
     ++stateVersion;
@@ -293,7 +292,6 @@ std::optional<int> SlotStore::restore (const Records& records, int wantedSlot)
             isStateA = slot == 0;
             tracker.ensureBaseline (slot);
             tracker.recomputeDirtyMask (slot);
-            tracker.endSuppression();
             return slot;
         }
     }

@@ -81,15 +81,6 @@ juce::AudioBuffer<float> render (const Sound& sound, History history, int block)
     return signal;
 }
 
-float largestDifferenceFrom (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from)
-{
-    float largest = 0.0f;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = from; i < a.getNumSamples(); ++i)
-            largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-    return largest;
-}
-
 void expectTheSameSettledSound (const Sound& sound, std::initializer_list<int> blocks, float tolerance = 1.0e-6f)
 {
     const auto reference = render (sound, History::beforePrepare, 512);
@@ -98,7 +89,7 @@ void expectTheSameSettledSound (const Sound& sound, std::initializer_list<int> b
         {
             if (history == History::beforePrepare && block == 512)
                 continue;
-            EXPECT_LE (largestDifferenceFrom (render (sound, history, block), reference, compareFrom), tolerance)
+            EXPECT_LE (largestDifference (render (sound, history, block), reference, compareFrom), tolerance)
                 << (sound.voicing > 0.5f ? "TRUKONE" : "TRUKO") << " drive " << sound.drive << ", oversampling choice "
                 << sound.oversampling << ", " << nameOf (history) << ", blocks of " << block;
         }

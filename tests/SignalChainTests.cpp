@@ -356,18 +356,6 @@ TEST (SignalChain, EveryInstructionPathGivesTheSameBits)
     truko::useInstructionPath (truko::bestInstructionPath());
 }
 
-namespace
-{
-float largestStepIn (const juce::AudioBuffer<float>& b)
-{
-    float largest = 0.0f;
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = 1; i < b.getNumSamples(); ++i)
-            largest = std::max (largest, std::abs (b.getSample (ch, i) - b.getSample (ch, i - 1)));
-    return largest;
-}
-} // namespace
-
 TEST (SignalChain, SwitchingTheOversamplingWhileAudioRunsNeverJumps)
 {
     // A new oversampling choice comes in at the bottom of a short dip: no step in the output is
@@ -375,7 +363,7 @@ TEST (SignalChain, SwitchingTheOversamplingWhileAudioRunsNeverJumps)
     SettledProcessor s (44100.0, 256, { { "trukoDrive", 7.0f } });
     auto before = s.sine (2, 8192);
     processInBlocks (s.p, before, 256);
-    const auto steady = largestStepIn (before);
+    const auto steady = largestStep (before, 1, before.getNumSamples());
     ASSERT_GT (steady, 0.0f);
 
     for (const float choice : { 2.0f, 0.0f, 3.0f, 1.0f, 0.0f })
@@ -383,7 +371,7 @@ TEST (SignalChain, SwitchingTheOversamplingWhileAudioRunsNeverJumps)
         setPlain (s.p, "oversampling", choice);
         auto during = s.sine (2, 44100 / 5);
         processInBlocks (s.p, during, 256);
-        EXPECT_LE (largestStepIn (during), steady * 1.05f) << "to choice " << choice;
+        EXPECT_LE (largestStep (during, 1, during.getNumSamples()), steady * 1.05f) << "to choice " << choice;
         EXPECT_TRUE (allFinite (during));
     }
 }

@@ -34,4 +34,24 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
                 return false;
     return true;
 }
+
+// The largest jump from one sample to the next over samples [from, to) of every channel.
+inline float largestStep (const juce::AudioBuffer<float>& b, int from, int to)
+{
+    float largest = 0.0f;
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = std::max (from, 1); i < to; ++i)
+            largest = std::max (largest, std::abs (b.getSample (ch, i) - b.getSample (ch, i - 1)));
+    return largest;
+}
+
+// The largest difference between two buffers of the same shape, from sample `from` on.
+inline float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
+{
+    float largest = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = from; i < a.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return largest;
+}
 } // namespace trukotest

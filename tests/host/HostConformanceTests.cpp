@@ -11,24 +11,6 @@
 
 namespace
 {
-// The module this build made, or the one TRUKO_TEST_VST3 names (a bundle unpacked from the
-// release zip, say).
-juce::File builtBundle()
-{
-    const auto chosen = juce::SystemStats::getEnvironmentVariable ("TRUKO_TEST_VST3", {});
-    if (chosen.isNotEmpty())
-        return juce::File (chosen);
-    return render::defaultPluginBundle();
-}
-
-std::unique_ptr<render::HostedPlugin> loadPlugin (double rate = 44100.0, int block = 512)
-{
-    juce::String error;
-    auto plugin = render::HostedPlugin::load (builtBundle(), rate, block, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    return plugin;
-}
-
 void fillTestSignal (juce::AudioBuffer<float>& b, int offset)
 {
     juce::Random random (offset);
@@ -447,13 +429,6 @@ constexpr const char* thisPlatform = "linux";
 constexpr const char* otherPlatform = "windows";
 #endif
 
-void setThroughHost (render::HostedPlugin& plugin, const char* id, const char* text)
-{
-    auto* p = plugin.findParameter (id);
-    p->beginChangeGesture();
-    p->setValueNotifyingHost (p->getValueForText (text));
-    p->endChangeGesture();
-}
 } // namespace
 
 TEST (CrossPlatform, WritesAStateAndAPresetForTheOtherPlatform)

@@ -1,10 +1,42 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// What JUCE's VST3 host saves for a plug-in, and the plug-in's own state inside it.
+#include "HostedPlugin.h"
+
+// The built module as JUCE's VST3 hosting loads it, what that host saves for it, and the
+// plug-in's own state inside that.
 namespace
 {
+// The module this build made, or the one TRUKO_TEST_VST3 names (a bundle unpacked from the
+// release zip, say).
+inline juce::File builtBundle()
+{
+    const auto chosen = juce::SystemStats::getEnvironmentVariable ("TRUKO_TEST_VST3", {});
+    if (chosen.isNotEmpty())
+        return juce::File (chosen);
+    return render::defaultPluginBundle();
+}
+
+inline std::unique_ptr<render::HostedPlugin> loadPlugin (double rate = 44100.0, int block = 512)
+{
+    juce::String error;
+    auto plugin = render::HostedPlugin::load (builtBundle(), rate, block, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+// A parameter set as a host's automation sets it, from its display text.
+inline void setThroughHost (render::HostedPlugin& plugin, const char* id, const juce::String& text)
+{
+    auto* p = plugin.findParameter (id);
+    ASSERT_NE (p, nullptr) << id;
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (p->getValueForText (text));
+    p->endChangeGesture();
+}
+
 // The plug-in's own state inside what JUCE's VST3 host saves: the component's stream,
 // which starts with our container.
 inline juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)

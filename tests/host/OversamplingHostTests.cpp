@@ -11,21 +11,6 @@
 
 namespace
 {
-std::unique_ptr<render::HostedPlugin> loadPlugin (double rate, int block)
-{
-    juce::String error;
-    auto plugin = render::HostedPlugin::load (render::defaultPluginBundle(), rate, block, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    return plugin;
-}
-
-void setText (render::HostedPlugin& plugin, const char* id, const juce::String& text)
-{
-    auto* p = plugin.findParameter (id);
-    ASSERT_NE (p, nullptr) << id;
-    p->setValueNotifyingHost (p->getValueForText (text));
-}
-
 // Parameters a host sets reach the plug-in with the next block, on the audio thread; the
 // plug-in's message thread then tells the host the latency they bring. The wait ends as soon
 // as the host knows (up to two seconds: the plug-in looks four times a second).
@@ -102,9 +87,9 @@ TEST (OversamplingHost, EveryChoiceReportsItsLatencyAndTheDryPathIsThatLate)
             auto plugin = loadPlugin (rate, 512);
             ASSERT_NE (plugin, nullptr);
             auto& instance = plugin->instance();
-            setText (*plugin, "oversampling", c.live);
-            setText (*plugin, "renderOversampling", c.render);
-            setText (*plugin, "globalMix", "0");
+            setThroughHost (*plugin, "oversampling", c.live);
+            setThroughHost (*plugin, "renderOversampling", c.render);
+            setThroughHost (*plugin, "globalMix", "0");
             instance.setNonRealtime (c.offline);
             const auto oversampled = juce::String (c.live) != "Off" || juce::String (c.render) != "Same";
             prepareWithSettings (instance, rate, 512, oversampled);
@@ -118,14 +103,14 @@ TEST (OversamplingHost, EveryChoiceReportsItsLatencyAndTheDryPathIsThatLate)
             EXPECT_LT (largestDifference (play (instance, input, 512), input, latency, 0), 1.0e-6f);
 
             // Bypassed: the same (after the bypass's 30 ms fade).
-            setText (*plugin, "globalMix", "100");
-            setText (*plugin, "bypassOn", "On");
+            setThroughHost (*plugin, "globalMix", "100");
+            setThroughHost (*plugin, "bypassOn", "On");
             EXPECT_LT (largestDifference (play (instance, input, 512), input, latency, 8192), 1.0e-6f);
 
             // The host's own bypass too, switched on and off while the audio runs at Mix 0 %:
             // the input comes out that late all along, nothing stale and no gap.
-            setText (*plugin, "bypassOn", "Off");
-            setText (*plugin, "globalMix", "0");
+            setThroughHost (*plugin, "bypassOn", "Off");
+            setThroughHost (*plugin, "globalMix", "0");
             play (instance, input, 512);
             auto* hostBypass = instance.getBypassParameter();
             ASSERT_NE (hostBypass, nullptr);
@@ -149,8 +134,8 @@ TEST (OversamplingHost, LiveAndBounceReportTheSameLatencyAndTheLargerWins)
     auto latencyOf = [] (const char* live, const char* render, bool offline)
     {
         auto plugin = loadPlugin (44100.0, 512);
-        setText (*plugin, "oversampling", live);
-        setText (*plugin, "renderOversampling", render);
+        setThroughHost (*plugin, "oversampling", live);
+        setThroughHost (*plugin, "renderOversampling", render);
         plugin->instance().setNonRealtime (offline);
         prepareWithSettings (plugin->instance(), 44100.0, 512, juce::String (live) != "Off" || juce::String (render) != "Same");
         return plugin->instance().getLatencySamples();
@@ -164,8 +149,8 @@ TEST (OversamplingHost, LiveAndBounceReportTheSameLatencyAndTheLargerWins)
 TEST (OversamplingHost, AProjectReopensWithItsChoiceAndLatencyAndAnOldOneAsOff)
 {
     auto saved = loadPlugin (44100.0, 512);
-    setText (*saved, "oversampling", "4x");
-    setText (*saved, "renderOversampling", "16x");
+    setThroughHost (*saved, "oversampling", "4x");
+    setThroughHost (*saved, "renderOversampling", "16x");
     prepareWithSettings (saved->instance(), 44100.0, 512, true);
     const auto latency = saved->instance().getLatencySamples();
     ASSERT_GT (latency, 0);

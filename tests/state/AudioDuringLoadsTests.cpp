@@ -1,30 +1,8 @@
 #include "StateTestHelpers.h"
 
-
 #include <thread>
 
 using namespace trukotest;
-
-namespace
-{
-float largestStep (const juce::AudioBuffer<float>& b, int from, int to)
-{
-    float largest = 0.0f;
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = std::max (from, 1); i < to; ++i)
-            largest = std::max (largest, std::abs (b.getSample (ch, i) - b.getSample (ch, i - 1)));
-    return largest;
-}
-
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    float largest = 0.0f;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-    return largest;
-}
-} // namespace
 
 // A block that arrives while the message thread is half-way through replacing the live
 // parameters is processed with the targets of the block before, exactly as if nothing had
