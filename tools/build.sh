@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds everything (plug-ins, render tool, tests, benchmark) in ./build.
+# Configures and builds everything (plug-ins, render tool, tests, benchmark) in ./build, or only
+# the targets named: bash tools/build.sh Truko_VST3 truko-render
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # Let ccache reuse objects between clones of the repository in other folders.
@@ -7,4 +8,8 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHA
 build="${TRUKO_BUILD_DIR:-$root/build}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j"$(nproc)"
+if [ "$#" -gt 0 ]; then
+    cmake --build "$build" -j"$(nproc)" --target "$@"
+else
+    cmake --build "$build" -j"$(nproc)"
+fi

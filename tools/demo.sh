@@ -6,7 +6,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TRUKO_BUILD_DIR:-$root/build}"
 
 bash "$root/tools/setup.sh"
-bash "$root/tools/build.sh"
+# The demo needs the VST3 module and the render tool only.
+bash "$root/tools/build.sh" Truko_VST3 truko-render
 
 mkdir -p "$root/out"
 "$build/truko-render" "$root/resources/demo/drum-loop.wav" "$root/out/drum-loop-truko.wav" \

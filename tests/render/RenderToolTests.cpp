@@ -151,6 +151,14 @@ TEST_F (RenderToolTest, ClearErrorsAndNonZeroExitWithoutTouchingAnExistingOutput
         { { in, existing.getFullPathName(), "--set", "Nonsense=1" }, "unknown parameter 'Nonsense'" },
         { { in, existing.getFullPathName(), "--set", "Drive=loud" }, "cannot read 'loud' as a value of Drive" },
         { { in, existing.getFullPathName(), "--set", "Mode=TRUKTWO" }, "cannot read 'TRUKTWO'" },
+        { { in, existing.getFullPathName(), "--set", "Drive=99" }, "Drive 99 is out of range (0.00 .. 10.00)" },
+        { { in, existing.getFullPathName(), "--set", "Global Mix=150%" }, "Global Mix 150% is out of range (0.00 .. 100.00)" },
+        { { in, existing.getFullPathName(), "--set", "Output=-31" }, "Output -31 is out of range (-30.00 .. 30.00)" },
+        { { in, existing.getFullPathName(), "--set", "Drive=7.5abc" }, "cannot read '7.5abc' as a value of Drive" },
+        { { in, existing.getFullPathName(), "--set", "Input=-6kHz" }, "cannot read '-6kHz' as a value of Input (in dB)" },
+        { { in, existing.getFullPathName(), "--list-presets" }, "--list-presets lists and exits" },
+        { { folder.getFullPathName(), existing.getFullPathName() }, "the input is a folder" },
+        { { in, existing.getFullPathName(), "--preset-file", folder.getFullPathName() }, "the preset file is a folder" },
         { { in, in }, "must not be the input file" },
         { { in, folder.getChildFile ("no/such/folder/o.wav").getFullPathName() }, "cannot write output file" },
         { { in, folder.getChildFile ("o.mp3").getFullPathName() }, "unsupported output format" },
@@ -178,9 +186,22 @@ TEST_F (RenderToolTest, ListsTheParameters)
 {
     const auto result = runRender ({ "--list-parameters" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
-    for (auto* line : { "hpfHz\tHPF\tAdvanced\tOFF .. 20000\tOFF\tOFF", "trukoSwitch\tMode\tPedal\tTRUKO .. TRUKONE",
-                        "globalMix\tGlobal Mix\tAdvanced" })
+    for (auto* line : { "hpfHz\tHPF\tAdvanced\tOFF .. 20000\tOFF\tOFF\tHz", "trukoSwitch\tMode\tPedal\tTRUKO, TRUKONE",
+                        "globalMix\tGlobal Mix\tAdvanced", "limiterButton\tLimiter Mode\tAdvanced\tOff, Safe, Aggro",
+                        "inputGain\tInput\tGeneral\t-30.00 .. 30.00\t0.00\t0.00\tdB" })
         EXPECT_TRUE (result.output.contains (line)) << line;
+    // One bypass only: the host's own is the same switch.
+    int bypassLines = 0;
+    for (const auto& line : juce::StringArray::fromLines (result.output))
+        bypassLines += line.contains ("\tBypass\t") ? 1 : 0;
+    EXPECT_EQ (bypassLines, 1);
+
+    // The current column shows the values as set; a name is found without its note in brackets.
+    const auto set = runRender ({ "--list-parameters", "--set", "Drive=7.5", "--set", "Channel Mode=Dual Mono", "--set", "lpfHz=off",
+                                  "--set", "hpfHz=150 Hz", "--set", "Input=-6 dB", "--set", "Global Mix=50%" });
+    ASSERT_EQ (set.exitCode, 0) << set.output;
+    EXPECT_TRUE (set.output.contains ("trukoDrive\tDrive\tPedal\t0.00 .. 10.00\t5.00\t7.50")) << set.output;
+    EXPECT_TRUE (set.output.contains ("\tStereo\tDual Mono\t")) << set.output;
 }
 
 TEST (ParameterText, NumbersWithUnits)
@@ -397,4 +418,121 @@ TEST_F (RenderToolTest, AFileCutShortRendersWhatItHolds)
     const auto result = runRender ({ in.getFullPathName(), out.getFullPathName() });
     EXPECT_EQ (result.exitCode, 0) << result.output;
     EXPECT_EQ (readAll (out).getNumSamples(), 100);
+    // ... and says so.
+    EXPECT_TRUE (result.output.contains ("warning: the input holds 100 of the 268435456 sample frames")) << result.output;
 }
+
+// A write-protected output is left alone, as the shell leaves it, unless --force says otherwise.
+TEST_F (RenderToolTest, AWriteProtectedOutputIsReplacedOnlyWithForce)
+{
+    const auto out = folder.getChildFile ("protected.wav");
+    ASSERT_TRUE (out.replaceWithText ("precious"));
+    ASSERT_TRUE (out.setReadOnly (true));
+
+    const auto refused = runRender ({ demoFile().getFullPathName(), out.getFullPathName() });
+    EXPECT_EQ (refused.exitCode, 2) << refused.output;
+    EXPECT_TRUE (refused.output.contains ("write-protected (use --force to replace it)")) << refused.output;
+    EXPECT_EQ (out.loadFileAsString(), "precious");
+
+    const auto forced = runRender ({ demoFile().getFullPathName(), out.getFullPathName(), "--force" });
+    ASSERT_EQ (forced.exitCode, 0) << forced.output;
+    ASSERT_NE (openAudio (out), nullptr);
+    EXPECT_EQ (openAudio (out)->lengthInSamples, openAudio (demoFile())->lengthInSamples);
+}
+
+// Bypassed, or at Global Mix 0 %, the render is the input sample for sample in the input's
+// own 16-bit format too (full scale included), at every block size.
+TEST_F (RenderToolTest, ABypassedRenderRoundTripsSixteenBitSamples)
+{
+    const auto out = folder.getChildFile ("sixteen.wav");
+    for (auto* setting : { "Bypass=On", "Global Mix=0" })
+    {
+        const auto result = runRender ({ demoFile().getFullPathName(), out.getFullPathName(), "--set", setting });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        ASSERT_EQ (openAudio (out)->bitsPerSample, 16u);
+
+        const auto input = readAll (demoFile());
+        const auto output = readAll (out);
+        ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+        int changed = 0;
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                changed += output.getSample (ch, i) != input.getSample (ch, i) ? 1 : 0;
+        EXPECT_EQ (changed, 0) << setting;
+    }
+
+    // Full scale both ways survives as well.
+    WavBytes extremes;
+    extremes.frames = 4;
+    const auto in = folder.getChildFile ("extremes.wav");
+    auto bytes = extremes.bytes();
+    auto* samples = static_cast<juce::int16*> (bytes.getData()) + (bytes.getSize() / 2 - 8);
+    const juce::int16 values[8] = { 32767, -32768, 16384, -16384, 1, -1, 32766, -32767 };
+    std::copy (std::begin (values), std::end (values), samples);
+    ASSERT_TRUE (in.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_EQ (runRender ({ in.getFullPathName(), out.getFullPathName(), "--set", "Bypass=On" }).exitCode, 0);
+    juce::MemoryBlock written;
+    ASSERT_TRUE (out.loadFileAsData (written));
+    const auto* back = static_cast<const juce::int16*> (written.getData()) + (written.getSize() / 2 - 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (back[i], values[i]) << i;
+}
+
+// Progress is for a terminal: a log or a pipe gets no carriage returns.
+TEST_F (RenderToolTest, NoProgressLinesIntoAPipe)
+{
+    WavBytes long_;
+    long_.frames = 44100 * 6;
+    const auto in = folder.getChildFile ("six-seconds.wav"), out = folder.getChildFile ("out.wav");
+    const auto bytes = long_.bytes();
+    ASSERT_TRUE (in.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto result = runRender ({ in.getFullPathName(), out.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_FALSE (result.output.containsChar ('\r')) << result.output;
+    EXPECT_FALSE (result.output.contains ("Rendering")) << result.output;
+}
+
+#if ! JUCE_WINDOWS
+ #include <csignal>
+ #include <sys/wait.h>
+ #include <unistd.h>
+
+// Ctrl-C or a kill during a render leaves nothing behind: no temporary file, no output.
+TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
+{
+    for (const int signalNumber : { SIGINT, SIGTERM })
+    {
+        // Long enough, in blocks of one sample, to be interrupted half-way.
+        WavBytes long_;
+        long_.frames = 44100 * 60;
+        const auto in = folder.getChildFile ("minute.wav"), out = folder.getChildFile ("out.wav");
+        const auto bytes = long_.bytes();
+        ASSERT_TRUE (in.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        const auto pid = fork();
+        ASSERT_GE (pid, 0);
+        if (pid == 0)
+        {
+            freopen ("/dev/null", "w", stderr);
+            execl (TRUKO_RENDER_BINARY, TRUKO_RENDER_BINARY, in.getFullPathName().toRawUTF8(), out.getFullPathName().toRawUTF8(),
+                   "--block-size", "1", static_cast<char*> (nullptr));
+            _exit (127);
+        }
+
+        // Wait for the temporary file to appear, then interrupt.
+        auto temporaries = [&] { return folder.findChildFiles (juce::File::findFiles, false, "*temp*"); };
+        for (int waited = 0; temporaries().isEmpty() && waited < 20000; waited += 10)
+            juce::Thread::sleep (10);
+        ASSERT_FALSE (temporaries().isEmpty()) << "the render never started writing";
+        juce::Thread::sleep (100);
+        kill (pid, signalNumber);
+        int status = 0;
+        waitpid (pid, &status, 0);
+
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signalNumber) << "ended as the signal ends it";
+        EXPECT_TRUE (temporaries().isEmpty()) << temporaries()[0].getFullPathName();
+        EXPECT_FALSE (out.exists());
+        in.deleteFile();
+    }
+}
+#endif

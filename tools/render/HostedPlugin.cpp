@@ -1,5 +1,7 @@
 #include "HostedPlugin.h"
 
+#include "ParameterText.h"
+
 #include "state/Parameters.h"
 
 namespace render
@@ -90,6 +92,10 @@ juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& 
     for (auto* p : params)
         if (p->getName (256).equalsIgnoreCase (idOrName) || idOf (*p).equalsIgnoreCase (idOrName))
             return p;
+    // The name without the note in brackets: "Channel Mode" for "Channel Mode (ignored in mono)".
+    for (auto* p : params)
+        if (p->getName (256).upToFirstOccurrenceOf (" (", false, false).trim().equalsIgnoreCase (idOrName.trim()))
+            return p;
     return nullptr;
 }
 
@@ -104,13 +110,32 @@ juce::String HostedPlugin::groupOf (const juce::AudioProcessorParameter& paramet
 juce::String HostedPlugin::describeParameters() const
 {
     juce::StringArray lines;
-    lines.add ("id\tname\tgroup\trange\tdefault\tcurrent");
+    lines.add ("id\tname\tgroup\trange\tdefault\tcurrent\tunit");
 
     for (auto* p : plugin->getParameters())
     {
-        const auto range = p->getText (0.0f, 64) + " .. " + p->getText (1.0f, 64);
-        lines.add (idOf (*p) + "\t" + p->getName (256) + "\t" + groupOf (*p) + "\t" + range + "\t"
-                   + p->getText (p->getDefaultValue(), 64) + "\t" + p->getCurrentValueAsText());
+        // Only TRUKO's own: the host's bypass JUCE adds is the same switch as "Bypass".
+        const auto id = idOf (*p);
+        if (! truko::allParameterIds().contains (id))
+            continue;
+
+        // A choice lists every value; a range its two ends.
+        juce::String range;
+        if (isChoiceParameter (*p))
+        {
+            juce::StringArray choices;
+            const auto steps = std::max (2, p->getNumSteps());
+            for (int i = 0; i < steps; ++i)
+                choices.addIfNotAlreadyThere (p->getText ((float) i / (float) (steps - 1), 64));
+            range = choices.joinIntoString (", ");
+        }
+        else
+        {
+            range = p->getText (0.0f, 64) + " .. " + p->getText (1.0f, 64);
+        }
+        lines.add (id + "\t" + p->getName (256) + "\t" + groupOf (*p) + "\t" + range + "\t"
+                   + p->getText (p->getDefaultValue(), 64) + "\t" + p->getCurrentValueAsText() + "\t"
+                   + unitsOf (id).joinIntoString (", "));
     }
     return lines.joinIntoString ("\n");
 }

@@ -21,7 +21,8 @@ public:
     juce::String idOf (const juce::AudioProcessorParameter& parameter) const;
     juce::String groupOf (const juce::AudioProcessorParameter& parameter) const;
 
-    // One line per parameter: id, name, group, range, default and current text.
+    // One line per TRUKO parameter: id, name, group, range (every value of a choice), default,
+    // current text and the units a number may be typed in.
     juce::String describeParameters() const;
 
 private:

@@ -1,12 +1,16 @@
 #include "ParameterText.h"
 
+#include <cmath>
+
 namespace render
 {
-bool isNumberWithOptionalUnit (const juce::String& text)
+namespace
 {
-    auto t = text.trim();
+// How many characters the number at the front of a trimmed text takes (0: none is there).
+int numberLength (const juce::String& t)
+{
     auto p = t.getCharPointer();
-
+    const auto start = p.getAddress();
     if (*p == '+' || *p == '-')
         ++p;
 
@@ -18,7 +22,7 @@ bool isNumberWithOptionalUnit (const juce::String& text)
         while (p.isDigit()) { ++p; ++digits; }
     }
     if (digits == 0)
-        return false;
+        return 0;
 
     if (*p == 'e' || *p == 'E')
     {
@@ -32,9 +36,32 @@ bool isNumberWithOptionalUnit (const juce::String& text)
                 ++p;
         }
     }
+    return (int) (p.getAddress() - start);   // all ASCII: bytes are characters
+}
 
-    juce::String unit (p);
-    return unit.trim().containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ%");
+// The number at the front of a text, and the unit after it.
+std::pair<double, juce::String> splitNumber (const juce::String& text)
+{
+    const auto t = text.trim();
+    const auto n = numberLength (t);
+    return { t.substring (0, n).getDoubleValue(), t.substring (n).trim() };
+}
+
+// Half a unit in the last decimal place a shown number has.
+double halfLastPlace (const juce::String& shown)
+{
+    const auto number = shown.trim().substring (0, numberLength (shown.trim()));
+    const auto point = number.indexOfChar ('.');
+    const auto decimals = point < 0 ? 0 : number.length() - point - 1;
+    return 0.5 * std::pow (10.0, -decimals);
+}
+} // namespace
+
+bool isNumberWithOptionalUnit (const juce::String& text)
+{
+    const auto t = text.trim();
+    const auto n = numberLength (t);
+    return n > 0 && t.substring (n).trim().containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ%");
 }
 
 namespace
@@ -48,8 +75,46 @@ bool isOnOffWord (const juce::String& t)
 }
 } // namespace
 
+bool isChoiceParameter (const juce::AudioProcessorParameter& parameter)
+{
+    const auto steps = parameter.getNumSteps();
+    return parameter.isDiscrete() || (steps > 1 && steps <= 16);
+}
+
+juce::StringArray unitsOf (const juce::String& parameterId)
+{
+    if (parameterId == "inputGain" || parameterId == "outputGain" || parameterId == "trukoLevel")
+        return { "dB" };
+    if (parameterId == "hpfHz" || parameterId == "lpfHz")
+        return { "Hz" };
+    if (parameterId == "msDelayForPhase")
+        return { "ms" };
+    if (parameterId == "globalMix")
+        return { "%" };
+    return {};
+}
+
+std::optional<juce::String> rangeIfOutside (const juce::AudioProcessorParameter& parameter, const juce::String& text)
+{
+    if (! isNumberWithOptionalUnit (text))
+        return std::nullopt;   // a word the parameter shows ("OFF")
+    const auto lowText = parameter.getText (0.0f, 64).trim(), highText = parameter.getText (1.0f, 64).trim();
+    const auto bound = [] (const juce::String& shown) -> std::optional<double>
+    {
+        if (! isNumberWithOptionalUnit (shown))
+            return std::nullopt;
+        return splitNumber (shown).first;
+    };
+    const auto low = bound (lowText), high = bound (highText);
+    const auto typed = splitNumber (text).first;
+    // The ends as shown are rounded: up to half their last place past them is still the end.
+    if ((low && typed < *low - halfLastPlace (lowText)) || (high && typed > *high + halfLastPlace (highText)))
+        return lowText + " .. " + highText;
+    return std::nullopt;
+}
+
 std::optional<float> normalisedValueForText (const juce::AudioProcessorParameter& parameter,
-                                             const juce::String& text)
+                                             const juce::String& text, const juce::StringArray& units)
 {
     const auto trimmed = text.trim();
     if (trimmed.isEmpty())
@@ -64,9 +129,7 @@ std::optional<float> normalisedValueForText (const juce::AudioProcessorParameter
         return value;
 
     const auto steps = parameter.getNumSteps();
-    const bool isChoice = parameter.isDiscrete() || (steps > 1 && steps <= 16);
-
-    if (isChoice)
+    if (isChoiceParameter (parameter))
     {
         if (steps == 2 && isOnOffWord (trimmed))
             return juce::StringArray { "on", "true", "yes", "1" }.contains (trimmed, true) ? 1.0f : 0.0f;
@@ -80,9 +143,11 @@ std::optional<float> normalisedValueForText (const juce::AudioProcessorParameter
         return std::nullopt;
     }
 
-    if (isNumberWithOptionalUnit (trimmed))
-        return value;
-
-    return std::nullopt;
+    if (! isNumberWithOptionalUnit (trimmed))
+        return std::nullopt;
+    const auto unit = splitNumber (trimmed).second;
+    if (unit.isNotEmpty() && ! units.contains (unit, true))
+        return std::nullopt;
+    return value;
 }
 } // namespace render

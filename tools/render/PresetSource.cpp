@@ -68,6 +68,8 @@ private:
 
 std::optional<juce::String> readPresetFile (const juce::File& file, PresetValues& out)
 {
+    if (file.isDirectory())
+        return "the preset file is a folder: " + file.getFullPathName();
     if (! file.existsAsFile())
         return "preset file not found: " + file.getFullPathName();
     // Never more than a preset can hold, even if the file grows after its size was looked at.

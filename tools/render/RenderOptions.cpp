@@ -29,6 +29,7 @@ juce::String usageText()
            "                       (e.g. --preset \"Factory/Bass Madness\" or --preset \"My Kick\")\n"
            "  --preset-file PATH   start from any .kel preset file\n"
            "                       (--set values are applied after the preset)\n"
+           "  --force              replace an output file even where it is write-protected\n"
            "  --list-presets       print the presets and exit\n"
            "  --list-parameters    print the parameters and exit\n"
            "  --plugin PATH        the .vst3 module to load (default: the one this build made)\n"
@@ -61,6 +62,10 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
         else if (arg == "--list-presets")
         {
             options.listPresets = true;
+        }
+        else if (arg == "--force")
+        {
+            options.force = true;
         }
         else if (arg == "--preset" || arg == "--preset-file")
         {
@@ -117,8 +122,15 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
         }
     }
 
-    if (options.showHelp || options.listParameters || options.listPresets)
+    if (options.showHelp)
         return std::nullopt;
+    if (options.listParameters || options.listPresets)
+    {
+        if (! positional.isEmpty())
+            return juce::String (options.listPresets ? "--list-presets" : "--list-parameters")
+                   + " lists and exits: give it no input or output file";
+        return std::nullopt;
+    }
 
     if (positional.size() != 2)
         return juce::String ("expected an input and an output file (see --help)");

@@ -21,6 +21,7 @@ struct RenderOptions
     juce::String presetName;   // --preset
     juce::File presetFile;     // --preset-file
     bool showHelp = false;
+    bool force = false;        // replace a write-protected output
 };
 
 // Parses the command line; returns an error message, or nothing on success.

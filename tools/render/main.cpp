@@ -10,7 +10,15 @@
 #include "PresetSource.h"
 #include "RenderOptions.h"
 
+#include <csignal>
 #include <iostream>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+ #include <unistd.h>
+#else
+ #include <io.h>
+#endif
 
 namespace
 {
@@ -43,6 +51,21 @@ int outputBitDepth (juce::AudioFormat& format, int wantedBits)
     return possible.isEmpty() ? 16 : possible.getLast();
 }
 
+// Whether an existing file is marked read-only: no write permission for anyone, or
+// [Windows] the read-only attribute (the permission bits, not access(), which lets the
+// superuser write anything).
+bool isWriteProtected (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return false;
+#if JUCE_WINDOWS
+    return ! file.hasWriteAccess();
+#else
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+#endif
+}
+
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
     if (a == b)
@@ -58,9 +81,15 @@ void applySettings (render::HostedPlugin& plugin, const juce::Array<render::Para
         if (parameter == nullptr)
             fail ("unknown parameter '" + setting.parameter + "' (see --list-parameters)", 2);
 
-        const auto value = render::normalisedValueForText (*parameter, setting.text);
+        const auto name = parameter->getName (256);
+        const auto units = render::unitsOf (plugin.idOf (*parameter));
+        const auto value = render::normalisedValueForText (*parameter, setting.text, units);
         if (! value)
-            fail ("cannot read '" + setting.text + "' as a value of " + parameter->getName (256), 2);
+            fail ("cannot read '" + setting.text + "' as a value of " + name
+                  + (units.isEmpty() ? juce::String() : " (in " + units.joinIntoString (", ") + ")"), 2);
+        if (! render::isChoiceParameter (*parameter))
+            if (const auto range = render::rangeIfOutside (*parameter, setting.text))
+                fail (name + " " + setting.text.trim() + " is out of range (" + *range + ")", 2);
 
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (*value);
@@ -83,10 +112,54 @@ void prepareWithSettings (juce::AudioPluginInstance& plugin, double sampleRate, 
     plugin.prepareToPlay (sampleRate, blockSize);
 }
 
+// Writes frames [start, start + n) of the buffer. Integer files get each sample rounded to the
+// file's own step (1 / 2^(bits − 1)) and clipped, so that a 16- or 24-bit input sample passed
+// through unchanged is written back as the same integer (JUCE's own conversion scales by
+// 2^31 − 1 and then drops the low bits, which moves every sample at or above half scale one
+// step down).
+bool writeFrames (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& buffer, int start, int n,
+                  std::vector<std::vector<int>>& work)
+{
+    if (writer.isFloatingPoint())
+        return writer.writeFromAudioSampleBuffer (buffer, start, n);
+
+    const auto bits = std::clamp ((int) writer.getBitsPerSample(), 8, 32);
+    const auto scale = std::ldexp (1.0, bits - 1);
+    const auto shift = 32 - bits;
+    const int* channels[8] = {};
+    for (int ch = 0; ch < std::min (buffer.getNumChannels(), 8); ++ch)
+    {
+        auto& ints = work[(size_t) ch];
+        ints.resize ((size_t) n);
+        const auto* samples = buffer.getReadPointer (ch, start);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto step = std::clamp (std::round ((double) samples[i] * scale), -scale, scale - 1.0);
+            ints[(size_t) i] = (int) ((juce::int64) step * (juce::int64 (1) << shift));
+        }
+        channels[ch] = ints.data();
+    }
+    return writer.write (channels, n);
+}
+
+bool stderrIsATerminal()
+{
+#if JUCE_WINDOWS
+    return _isatty (_fileno (stderr)) != 0;
+#else
+    return ::isatty (STDERR_FILENO) != 0;
+#endif
+}
+
+// A percentage on stderr for renders longer than five seconds of audio, updated in place; only
+// on a terminal (a log gets no carriage returns).
 class Progress
 {
 public:
-    Progress (juce::int64 total, double sampleRate) : totalSamples (total), enabled (total > sampleRate * 5.0) {}
+    Progress (juce::int64 total, double sampleRate)
+        : totalSamples (total), enabled (total > sampleRate * 5.0 && stderrIsATerminal())
+    {
+    }
 
     void update (juce::int64 done)
     {
@@ -102,8 +175,11 @@ public:
 
     void finish()
     {
-        if (enabled)
-            std::cerr << "\rRendering: 100%" << std::endl;
+        if (! enabled)
+            return;
+        if (lastDecile < 10)
+            std::cerr << "\rRendering: 100%";
+        std::cerr << std::endl;
     }
 
 private:
@@ -112,38 +188,89 @@ private:
     int lastDecile = -1;
 };
 
+// The temporary file a render writes, removed should the render be interrupted (Ctrl-C, or a
+// kill): the handler only unlinks a path kept ready and ends the process as the signal would.
+char interruptedTempPath[4096] {};
+
+void removeTempAndStop (int signalNumber)
+{
+    if (interruptedTempPath[0] != 0)
+    {
+#if JUCE_WINDOWS
+        _unlink (interruptedTempPath);
+#else
+        ::unlink (interruptedTempPath);
+#endif
+    }
+    std::signal (signalNumber, SIG_DFL);
+    std::raise (signalNumber);
+}
+
+struct TempFileGuard
+{
+    explicit TempFileGuard (const juce::File& temp)
+    {
+        const auto path = temp.getFullPathName().toStdString();
+        if (path.size() < sizeof (interruptedTempPath))
+            std::copy (path.begin(), path.end(), interruptedTempPath);
+        std::signal (SIGINT, removeTempAndStop);
+        std::signal (SIGTERM, removeTempAndStop);
+    }
+
+    ~TempFileGuard()
+    {
+        std::signal (SIGINT, SIG_DFL);
+        std::signal (SIGTERM, SIG_DFL);
+        std::fill (std::begin (interruptedTempPath), std::end (interruptedTempPath), '\0');
+    }
+};
+
+// The preset the options name, read (a damaged one fails), or none.
+std::optional<render::PresetValues> presetOf (const render::RenderOptions& options)
+{
+    if (options.presetName.isEmpty() && options.presetFile == juce::File())
+        return std::nullopt;
+    render::PresetValues preset;
+    const auto error = options.presetName.isNotEmpty() ? render::findPreset (options.presetName, preset)
+                                                       : render::readPresetFile (options.presetFile, preset);
+    if (error)
+        fail (*error);
+    return preset;
+}
+
 void renderFile (const render::RenderOptions& options)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
+    if (options.input.isDirectory())
+        fail ("the input is a folder: " + options.input.getFullPathName());
     if (! options.input.existsAsFile())
         fail ("input file not found: " + options.input.getFullPathName());
     if (isSameFile (options.input, options.output))
         fail ("the output file must not be the input file", 2);
     if (options.output.isDirectory())
         fail ("output is a folder: " + options.output.getFullPathName(), 2);
+    // A write-protected file is not replaced unless asked to.
+    if (isWriteProtected (options.output) && ! options.force)
+        fail ("the output file is write-protected (use --force to replace it): " + options.output.getFullPathName(), 2);
 
     render::InputAudio input;
     if (const auto error = render::openInputAudio (formats, options.input, input))
         fail ("cannot read input file (" + *error + "): " + options.input.getFullPathName());
     auto& reader = input.reader;
     const auto numChannels = (int) reader->numChannels;
+    if (input.lengthInSamples < reader->lengthInSamples)
+        std::cerr << "truko-render: warning: the input holds " << input.lengthInSamples << " of the "
+                  << reader->lengthInSamples << " sample frames its header declares (cut short?); rendering those: "
+                  << options.input.getFullPathName() << std::endl;
 
     auto* outputFormat = formatForOutput (formats, options.output);
     if (outputFormat == nullptr)
         fail ("unsupported output format '" + options.output.getFileExtension() + "' (use .wav, .aif, .aiff or .flac)", 2);
 
     // A damaged preset stops the render before anything is written.
-    std::optional<render::PresetValues> preset;
-    if (options.presetName.isNotEmpty() || options.presetFile != juce::File())
-    {
-        preset.emplace();
-        const auto error = options.presetName.isNotEmpty() ? render::findPreset (options.presetName, *preset)
-                                                           : render::readPresetFile (options.presetFile, *preset);
-        if (error)
-            fail (*error);
-    }
+    const auto preset = presetOf (options);
 
     const auto sampleRate = reader->sampleRate;
     juce::String error;
@@ -167,6 +294,7 @@ void renderFile (const render::RenderOptions& options)
     prepareWithSettings (instance, sampleRate, options.blockSize, numChannels);
 
     juce::TemporaryFile temp (options.output);
+    const TempFileGuard removedIfInterrupted (temp.getFile());
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
         auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
@@ -190,6 +318,7 @@ void renderFile (const render::RenderOptions& options)
     const auto total = input.lengthInSamples;
     const auto latency = (juce::int64) std::max (0, instance.getLatencySamples());
     juce::AudioBuffer<float> buffer (numChannels, options.blockSize);
+    std::vector<std::vector<int>> work ((size_t) numChannels);
     juce::MidiBuffer midi;
     Progress progress (total, sampleRate);
 
@@ -205,7 +334,7 @@ void renderFile (const render::RenderOptions& options)
         instance.processBlock (buffer, midi);
 
         const auto skip = (int) juce::jlimit<juce::int64> (0, n, latency - position);
-        if (n > skip && ! writer->writeFromAudioSampleBuffer (buffer, skip, n - skip))
+        if (n > skip && ! writeFrames (*writer, buffer, skip, n - skip, work))
             fail ("writing the output failed (disk full?)");
         position += n;
         progress.update (std::min (position, total));
@@ -215,6 +344,8 @@ void renderFile (const render::RenderOptions& options)
     writer.reset();
     progress.finish();
 
+    if (options.force)
+        options.output.setReadOnly (false);   // [Windows] a read-only file cannot be replaced
     if (! temp.overwriteTargetFileWithTemporary())
         fail ("cannot move the rendered file into place: " + options.output.getFullPathName());
 }
@@ -255,6 +386,10 @@ int main (int argc, char** argv)
             auto plugin = render::HostedPlugin::load (options.plugin, 44100.0, options.blockSize, error);
             if (plugin == nullptr)
                 fail (error);
+            // The current column shows the values as set.
+            if (const auto preset = presetOf (options))
+                render::applyPreset (*plugin, *preset);
+            applySettings (*plugin, options.settings);
             std::cout << plugin->describeParameters() << std::endl;
             return 0;
         }
