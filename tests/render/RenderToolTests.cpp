@@ -536,3 +536,33 @@ TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
     }
 }
 #endif
+
+// A 32-bit float WAV has the extensible header float data calls for (format 0xFFFE, the float
+// sub-format, a channel mask) and a 'fact' chunk, and still reads back sample for sample.
+TEST_F (RenderToolTest, AFloatWavHasTheExtensibleHeader)
+{
+    const auto out = folder.getChildFile ("float.wav");
+    const auto result = runRender ({ demoFile().getFullPathName(), out.getFullPathName(), "--set", "Bypass=On", "--bits", "32" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (out.loadFileAsData (bytes));
+    const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+    ASSERT_GT (bytes.getSize(), 80u);
+    EXPECT_EQ (std::memcmp (b + 12, "fmt ", 4), 0);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (b + 16), 40u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianShort (b + 20), 0xfffe);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (b + 40), 3u);   // stereo: front left and right
+    const juce::uint8 floatSubtype[16] = { 0x03, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+    EXPECT_EQ (std::memcmp (b + 44, floatSubtype, 16), 0);
+    EXPECT_EQ (std::memcmp (b + 60, "fact", 4), 0);
+    EXPECT_EQ ((juce::int64) juce::ByteOrder::littleEndianInt (b + 68), openAudio (demoFile())->lengthInSamples);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (b + 4), (juce::uint32) bytes.getSize() - 8);
+
+    const auto input = readAll (demoFile());
+    const auto output = readAll (out);
+    ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+    for (int ch = 0; ch < input.getNumChannels(); ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << i;
+}

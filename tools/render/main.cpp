@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include "FloatWavHeader.h"
 #include "HostedPlugin.h"
 #include "InputAudio.h"
 #include "ParameterText.h"
@@ -296,6 +297,7 @@ void renderFile (const render::RenderOptions& options)
     juce::TemporaryFile temp (options.output);
     const TempFileGuard removedIfInterrupted (temp.getFile());
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    bool floatOutput = false;
     {
         auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
         if (stream->failedToOpen())
@@ -310,6 +312,7 @@ void renderFile (const render::RenderOptions& options)
         if (writer == nullptr)
             fail ("cannot create a " + outputFormat->getFormatName() + " writer for this sample rate and channel count");
         stream.release(); // the writer owns it now
+        floatOutput = writer->isFloatingPoint();
     }
 
     // The plug-in's latency is taken out, as a host's bounce does: the input runs on by that
@@ -343,6 +346,10 @@ void renderFile (const render::RenderOptions& options)
     instance.releaseResources();
     writer.reset();
     progress.finish();
+
+    if (floatOutput && options.output.hasFileExtension ("wav"))
+        if (const auto headerError = render::makeFloatWavHeaderExtensible (temp.getFile()))
+            fail (*headerError);
 
     if (options.force)
         options.output.setReadOnly (false);   // [Windows] a read-only file cannot be replaced
