@@ -154,6 +154,8 @@ TEST_F (RenderToolTest, ClearErrorsAndNonZeroExitWithoutTouchingAnExistingOutput
         { { in, existing.getFullPathName(), "--set", "Drive=99" }, "Drive 99 is out of range (0.00 .. 10.00)" },
         { { in, existing.getFullPathName(), "--set", "Global Mix=150%" }, "Global Mix 150% is out of range (0.00 .. 100.00)" },
         { { in, existing.getFullPathName(), "--set", "Output=-31" }, "Output -31 is out of range (-30.00 .. 30.00)" },
+        { { in, existing.getFullPathName(), "--set", "HPF=5" }, "HPF 5 is out of range (OFF, 10 .. 20000)" },
+        { { in, existing.getFullPathName(), "--set", "LPF=30000" }, "LPF 30000 is out of range (10 .. 20000, OFF)" },
         { { in, existing.getFullPathName(), "--set", "Drive=7.5abc" }, "cannot read '7.5abc' as a value of Drive" },
         { { in, existing.getFullPathName(), "--set", "Input=-6kHz" }, "cannot read '-6kHz' as a value of Input (in dB)" },
         { { in, existing.getFullPathName(), "--list-presets" }, "--list-presets lists and exits" },
@@ -500,7 +502,7 @@ TEST_F (RenderToolTest, NoProgressLinesIntoAPipe)
 // Ctrl-C or a kill during a render leaves nothing behind: no temporary file, no output.
 TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
 {
-    for (const int signalNumber : { SIGINT, SIGTERM })
+    for (const auto& [signalNumber, bits] : { std::pair { SIGINT, "16" }, std::pair { SIGTERM, "32" } })
     {
         // Long enough, in blocks of one sample, to be interrupted half-way.
         WavBytes long_;
@@ -514,8 +516,9 @@ TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
         if (pid == 0)
         {
             freopen ("/dev/null", "w", stderr);
+            std::signal (SIGINT, SIG_DFL);   // whatever the test runner was started with
             execl (TRUKO_RENDER_BINARY, TRUKO_RENDER_BINARY, in.getFullPathName().toRawUTF8(), out.getFullPathName().toRawUTF8(),
-                   "--block-size", "1", static_cast<char*> (nullptr));
+                   "--block-size", "1", "--bits", bits, static_cast<char*> (nullptr));
             _exit (127);
         }
 

@@ -98,19 +98,57 @@ std::optional<juce::String> rangeIfOutside (const juce::AudioProcessorParameter&
 {
     if (! isNumberWithOptionalUnit (text))
         return std::nullopt;   // a word the parameter shows ("OFF")
-    const auto lowText = parameter.getText (0.0f, 64).trim(), highText = parameter.getText (1.0f, 64).trim();
-    const auto bound = [] (const juce::String& shown) -> std::optional<double>
+
+    // Each end as a number and as shown. An end shown as a word ("OFF") is bounded by the
+    // nearest number the parameter shows, found by stepping inwards finely.
+    struct End
     {
-        if (! isNumberWithOptionalUnit (shown))
-            return std::nullopt;
-        return splitNumber (shown).first;
+        juce::String shown;
+        std::optional<double> number;
+        juce::String numberShown;
     };
-    const auto low = bound (lowText), high = bound (highText);
+    const auto endAt = [&parameter] (bool atLow)
+    {
+        const auto textAt = [&] (float inwards) { return parameter.getText (atLow ? inwards : 1.0f - inwards, 64).trim(); };
+        End end { textAt (0.0f), std::nullopt, {} };
+        if (isNumberWithOptionalUnit (end.shown))
+        {
+            end.number = splitNumber (end.shown).first;
+            end.numberShown = end.shown;
+            return end;
+        }
+        // The first number inwards, then the edge between word and number narrowed down.
+        float word = 0.0f, number = -1.0f;
+        for (int k = 1; k <= 1000 && number < 0.0f; ++k)
+            if (isNumberWithOptionalUnit (textAt ((float) k * 1.0e-3f)))
+                number = (float) k * 1.0e-3f;
+        if (number < 0.0f)
+            return end;
+        for (int i = 0; i < 40; ++i)
+        {
+            const auto middle = 0.5f * (word + number);
+            (isNumberWithOptionalUnit (textAt (middle)) ? number : word) = middle;
+        }
+        end.numberShown = textAt (number);
+        end.number = splitNumber (end.numberShown).first;
+        return end;
+    };
+    const auto low = endAt (true), high = endAt (false);
+
     const auto typed = splitNumber (text).first;
     // The ends as shown are rounded: up to half their last place past them is still the end.
-    if ((low && typed < *low - halfLastPlace (lowText)) || (high && typed > *high + halfLastPlace (highText)))
-        return lowText + " .. " + highText;
-    return std::nullopt;
+    const auto below = low.number && typed < *low.number - halfLastPlace (low.numberShown);
+    const auto above = high.number && typed > *high.number + halfLastPlace (high.numberShown);
+    if (! below && ! above)
+        return std::nullopt;
+
+    const auto describe = [] (const End& end, bool isLow)
+    {
+        if (end.shown == end.numberShown)
+            return end.shown;
+        return isLow ? end.shown + ", " + end.numberShown : end.numberShown + ", " + end.shown;
+    };
+    return describe (low, true) + " .. " + describe (high, false);
 }
 
 std::optional<float> normalisedValueForText (const juce::AudioProcessorParameter& parameter,

@@ -19,6 +19,10 @@
  #include <unistd.h>
 #else
  #include <io.h>
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
 #endif
 
 namespace
@@ -60,7 +64,8 @@ bool isWriteProtected (const juce::File& file)
     if (! file.existsAsFile())
         return false;
 #if JUCE_WINDOWS
-    return ! file.hasWriteAccess();
+    const auto attributes = GetFileAttributesW (file.getFullPathName().toWideCharPointer());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 #else
     struct stat info {};
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -135,7 +140,8 @@ bool writeFrames (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float
         const auto* samples = buffer.getReadPointer (ch, start);
         for (int i = 0; i < n; ++i)
         {
-            const auto step = std::clamp (std::round ((double) samples[i] * scale), -scale, scale - 1.0);
+            const auto x = std::isfinite (samples[i]) ? (double) samples[i] : 0.0;
+            const auto step = std::clamp (std::round (x * scale), -scale, scale - 1.0);
             ints[(size_t) i] = (int) ((juce::int64) step * (juce::int64 (1) << shift));
         }
         channels[ch] = ints.data();
@@ -189,41 +195,51 @@ private:
     int lastDecile = -1;
 };
 
-// The temporary file a render writes, removed should the render be interrupted (Ctrl-C, or a
-// kill): the handler only unlinks a path kept ready and ends the process as the signal would.
-char interruptedTempPath[4096] {};
+// Ctrl-C or a kill (SIGINT, SIGTERM; on Windows Ctrl-C) during a render: the handler only
+// notes the signal, the render loop stops at the next block, and the unwinding closes the
+// writer and deletes the temporary file (on Windows an open file cannot be deleted, so the
+// handler itself must not try). main() then ends the process as the signal would have.
+volatile std::sig_atomic_t interruptedBy = 0;
 
-void removeTempAndStop (int signalNumber)
+void noteInterruption (int signalNumber) { interruptedBy = signalNumber; }
+
+struct Interrupted
 {
-    if (interruptedTempPath[0] != 0)
-    {
-#if JUCE_WINDOWS
-        _unlink (interruptedTempPath);
-#else
-        ::unlink (interruptedTempPath);
-#endif
-    }
-    std::signal (signalNumber, SIG_DFL);
-    std::raise (signalNumber);
+};
+
+void stopIfInterrupted()
+{
+    if (interruptedBy != 0)
+        throw Interrupted {};
 }
 
-struct TempFileGuard
+// Catches the signals for the length of a render, leaving one the caller ignores (a render
+// started in the background by a script) ignored, and restores what was there.
+class InterruptionGuard
 {
-    explicit TempFileGuard (const juce::File& temp)
+public:
+    InterruptionGuard()
     {
-        const auto path = temp.getFullPathName().toStdString();
-        if (path.size() < sizeof (interruptedTempPath))
-            std::copy (path.begin(), path.end(), interruptedTempPath);
-        std::signal (SIGINT, removeTempAndStop);
-        std::signal (SIGTERM, removeTempAndStop);
+        for (size_t k = 0; k < numSignals; ++k)
+        {
+            previous[k] = std::signal (signals[k], noteInterruption);
+            if (previous[k] == SIG_IGN)
+                std::signal (signals[k], SIG_IGN);
+        }
     }
 
-    ~TempFileGuard()
+    ~InterruptionGuard()
     {
-        std::signal (SIGINT, SIG_DFL);
-        std::signal (SIGTERM, SIG_DFL);
-        std::fill (std::begin (interruptedTempPath), std::end (interruptedTempPath), '\0');
+        for (size_t k = 0; k < numSignals; ++k)
+            if (previous[k] != SIG_ERR)
+                std::signal (signals[k], previous[k]);
     }
+
+private:
+    static constexpr size_t numSignals = 2;
+    static constexpr int signals[numSignals] = { SIGINT, SIGTERM };
+    using Handler = void (*) (int);
+    Handler previous[numSignals] {};
 };
 
 // The preset the options name, read (a damaged one fails), or none.
@@ -295,7 +311,6 @@ void renderFile (const render::RenderOptions& options)
     prepareWithSettings (instance, sampleRate, options.blockSize, numChannels);
 
     juce::TemporaryFile temp (options.output);
-    const TempFileGuard removedIfInterrupted (temp.getFile());
     std::unique_ptr<juce::AudioFormatWriter> writer;
     bool floatOutput = false;
     {
@@ -341,6 +356,7 @@ void renderFile (const render::RenderOptions& options)
             fail ("writing the output failed (disk full?)");
         position += n;
         progress.update (std::min (position, total));
+        stopIfInterrupted();
     }
 
     instance.releaseResources();
@@ -351,8 +367,12 @@ void renderFile (const render::RenderOptions& options)
         if (const auto headerError = render::makeFloatWavHeaderExtensible (temp.getFile()))
             fail (*headerError);
 
-    if (options.force)
-        options.output.setReadOnly (false);   // [Windows] a read-only file cannot be replaced
+    stopIfInterrupted();
+#if JUCE_WINDOWS
+    // A read-only file cannot be replaced there (elsewhere the move ignores the old file's mode).
+    if (options.force && isWriteProtected (options.output))
+        options.output.setReadOnly (false);
+#endif
     if (! temp.overwriteTargetFileWithTemporary())
         fail ("cannot move the rendered file into place: " + options.output.getFullPathName());
 }
@@ -401,7 +421,19 @@ int main (int argc, char** argv)
             return 0;
         }
 
-        renderFile (options);
+        const InterruptionGuard interruptions;
+        try
+        {
+            renderFile (options);
+        }
+        catch (const Interrupted&)
+        {
+            // Everything is cleaned up by now: end as the signal would have ended us.
+            const auto signalNumber = (int) interruptedBy;
+            std::signal (signalNumber, SIG_DFL);
+            std::raise (signalNumber);
+            return 128 + signalNumber;
+        }
     }
     catch (const RenderError& e)
     {
