@@ -17,9 +17,11 @@ bash "$root/tools/build-windows.sh" --package
 windows=0
 bash "$root/tools/test-windows.sh" || windows=$?
 
-# GUI tests need a display: run the suite under a virtual X server.
+# GUI tests need a display: run the suite under a virtual X server. Test processes come and
+# go on it in parallel; -noreset keeps the server from resetting (and forgetting the atoms a
+# starting test has just made) in the moment no other test happens to be connected.
 cd "$build"
 linux=0
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" --timeout 900 || linux=$?
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j"$(nproc)" --timeout 900 || linux=$?
 [ "$windows" = 0 ] || echo "The Windows tests failed (see above)."
 [ "$linux" = 0 ] && [ "$windows" = 0 ]

@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -37,15 +38,46 @@ bool eventually (Condition&& condition, int timeoutMs = 10000)
     return true;
 }
 
+// An X server of the test's own. A window manager changes what every client on its display
+// sees (JUCE reads the display's atoms once, when it starts, and a window manager that starts
+// later adds some of them), so openbox never shares a display with the other editor tests.
+class PrivateDisplay
+{
+public:
+    // Starts the server and points this process (and so every command it runs) at it.
+    bool start (const juce::File& folder)
+    {
+        const auto numberFile = folder.getChildFile ("display");
+        if (! server.start (juce::StringArray { "sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> '"
+                                                                + numberFile.getFullPathName() + "' > /dev/null 2>&1" }))
+            return false;
+        if (! eventually ([&] { return numberFile.loadFileAsString().trim().containsOnly ("0123456789")
+                                           && numberFile.loadFileAsString().trim().isNotEmpty(); }))
+            return false;
+        previous = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+        setenv ("DISPLAY", (":" + numberFile.loadFileAsString().trim()).toRawUTF8(), 1);
+        return true;
+    }
+
+    ~PrivateDisplay()
+    {
+        server.kill();
+        if (previous.isNotEmpty())
+            setenv ("DISPLAY", previous.toRawUTF8(), 1);
+    }
+
+private:
+    juce::ChildProcess server;
+    juce::String previous;
+};
+
 // openbox and the test host for one test; the host writes what it sees to a file.
 class EmbeddedEditor : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-            GTEST_SKIP() << "no X display";
-        for (auto* tool : { "xdotool", "openbox" })
+        for (auto* tool : { "xdotool", "openbox", "Xvfb" })
             if (run (juce::String ("command -v ") + tool).isEmpty())
                 GTEST_SKIP() << tool << " is needed";
 
@@ -53,6 +85,7 @@ protected:
         home.createDirectory();
         hostOutput = home.getChildFile ("host.txt");
 
+        ASSERT_TRUE (display.start (home)) << "no X server of the test's own";
         windowManager.start (juce::StringArray { "openbox" });
         pause (1000);
         ASSERT_TRUE (host.start (juce::StringArray {
@@ -128,6 +161,7 @@ protected:
     }
 
     juce::File home, hostOutput;
+    PrivateDisplay display;
     juce::ChildProcess windowManager, host;
     juce::String window;
 };
