@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #include <immintrin.h>
+#endif
+
 namespace truko
 {
 namespace
@@ -102,6 +106,125 @@ namespace
             return antiderivativeOf (clamped * gain) * inverseGain + overTop * slopeTop + underBottom * slopeBottom;
         }
     };
+
+    // Where two neighbours lie closer than this (in the shaper's own scale, o · x), the two
+    // antiderivatives agree to too few digits: the mean over so short a line is the shaper at
+    // its middle.
+    constexpr float closestNeighbours = 0.02f;
+
+    inline float shapeBetween (float o, float x0, float x1) noexcept
+    {
+        return trukoShape (o * std::clamp ((x0 + x1) * 0.5f, -1.0f, 1.0f));
+    }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    // The shaper's integrals and means, eight lanes at a time: the same operations in the same
+    // order as the four-lane forms above (AVX2 alone, no fused multiply-adds), so the same bits.
+    namespace wide
+    {
+        using S = AntiderivativeSteps;
+
+        __attribute__ ((target ("avx2"))) inline __m256 select (__m256 mask, __m256 a, __m256 b) noexcept
+        {
+            return _mm256_blendv_ps (b, a, mask);
+        }
+
+        __attribute__ ((target ("avx2"))) inline __m256 limit (__m256 lowest, __m256 highest, __m256 v) noexcept
+        {
+            return select (_mm256_cmp_ps (v, lowest, _CMP_LT_OQ), lowest, select (_mm256_cmp_ps (highest, v, _CMP_LT_OQ), highest, v));
+        }
+
+        __attribute__ ((target ("avx2"))) inline __m256 abs (__m256 v) noexcept
+        {
+            return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), v);
+        }
+
+        // The steps at two places, one in each half.
+        __attribute__ ((target ("avx2"))) inline __m256 stepOf (int low, int high) noexcept
+        {
+            const auto* steps = antiderivativeSteps.steps.data();
+            return _mm256_loadu2_m128 (&steps[(size_t) high].value0, &steps[(size_t) low].value0);
+        }
+
+        __attribute__ ((target ("avx2"))) inline __m256 antiderivativeOf (__m256 a) noexcept
+        {
+            const auto inside = limit (_mm256_set1_ps (-S::reach), _mm256_set1_ps (S::reach), a);
+            const auto position = limit (_mm256_setzero_ps(), _mm256_set1_ps ((float) S::numSteps - 1.0e-3f),
+                                         _mm256_mul_ps (_mm256_add_ps (inside, _mm256_set1_ps (S::reach)), _mm256_set1_ps (S::stepsPerUnit)));
+            const auto whole = _mm256_cvttps_epi32 (position);
+            const auto starts = _mm256_cvtepi32_ps (whole);
+
+            // Each lane's step (four floats) loaded whole, and the eight turned into four rows:
+            // plain loads beat the gather instruction on the CPUs that have it.
+            alignas (32) int index[8];
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (index), whole);
+            auto value0 = stepOf (index[0], index[4]), slope0 = stepOf (index[1], index[5]);
+            auto value1 = stepOf (index[2], index[6]), slope1 = stepOf (index[3], index[7]);
+            const auto lo01 = _mm256_unpacklo_ps (value0, slope0), hi01 = _mm256_unpackhi_ps (value0, slope0);
+            const auto lo23 = _mm256_unpacklo_ps (value1, slope1), hi23 = _mm256_unpackhi_ps (value1, slope1);
+            value0 = _mm256_castpd_ps (_mm256_unpacklo_pd (_mm256_castps_pd (lo01), _mm256_castps_pd (lo23)));
+            slope0 = _mm256_castpd_ps (_mm256_unpackhi_pd (_mm256_castps_pd (lo01), _mm256_castps_pd (lo23)));
+            value1 = _mm256_castpd_ps (_mm256_unpacklo_pd (_mm256_castps_pd (hi01), _mm256_castps_pd (hi23)));
+            slope1 = _mm256_castpd_ps (_mm256_unpackhi_pd (_mm256_castps_pd (hi01), _mm256_castps_pd (hi23)));
+
+            const auto t = _mm256_sub_ps (position, starts);
+            const auto t2 = _mm256_mul_ps (t, t);
+            const auto t3 = _mm256_mul_ps (t2, t);
+            const auto h01 = _mm256_sub_ps (_mm256_mul_ps (t2, _mm256_set1_ps (3.0f)), _mm256_mul_ps (t3, _mm256_set1_ps (2.0f)));
+            const auto h11 = _mm256_sub_ps (t3, t2);
+            const auto h10 = _mm256_add_ps (_mm256_sub_ps (h11, t2), t);
+            const auto h00 = _mm256_sub_ps (_mm256_set1_ps (1.0f), h01);
+            auto sum = _mm256_mul_ps (h00, value0);
+            sum = _mm256_add_ps (sum, _mm256_mul_ps (h10, slope0));
+            sum = _mm256_add_ps (sum, _mm256_mul_ps (h01, value1));
+            sum = _mm256_add_ps (sum, _mm256_mul_ps (h11, slope1));
+            return _mm256_add_ps (sum, abs (_mm256_sub_ps (a, inside)));
+        }
+
+        __attribute__ ((target ("avx2"))) inline __m256 integral (__m256 x, const TrukoShaperAntialiased::GainTerms& t) noexcept
+        {
+            const auto one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps();
+            const auto clamped = limit (_mm256_set1_ps (-1.0f), one, x);
+            const auto overTop = _mm256_max_ps (_mm256_sub_ps (x, one), zero);
+            const auto underBottom = _mm256_min_ps (_mm256_add_ps (x, one), zero);
+            auto sum = _mm256_mul_ps (antiderivativeOf (_mm256_mul_ps (clamped, _mm256_set1_ps (t.gain))), _mm256_set1_ps (t.inverseGain));
+            sum = _mm256_add_ps (sum, _mm256_mul_ps (overTop, _mm256_set1_ps (t.slopeTop)));
+            return _mm256_add_ps (sum, _mm256_mul_ps (underBottom, _mm256_set1_ps (t.slopeBottom)));
+        }
+    }
+
+    // integral[j + 1] = F (x[j]) from j = start − 1 on, eight at a time (past end into the
+    // padding).
+    __attribute__ ((target ("avx2"))) void wideIntegrals (const float* x, float* integral, int start, int end,
+                                                          const TrukoShaperAntialiased::GainTerms& terms) noexcept
+    {
+        for (int j = start - 1; j < end; j += 8)
+            _mm256_storeu_ps (integral + j + 1, wide::integral (_mm256_loadu_ps (x + j), terms));
+    }
+
+    // mean[i] = (F (x[i]) − F (x[i − 1])) / (x[i] − x[i − 1]), or the shaper at the middle of
+    // close neighbours.
+    __attribute__ ((target ("avx2"))) void wideMeans (const float* x, const float* integral, float* mean, int start, int end,
+                                                      const TrukoShaperAntialiased::GainTerms& terms) noexcept
+    {
+        const auto o = _mm256_set1_ps (terms.gain);
+        const auto closest = _mm256_set1_ps (closestNeighbours);
+        for (int i = start; i < end; i += 8)
+        {
+            const auto dx = _mm256_sub_ps (_mm256_loadu_ps (x + i), _mm256_loadu_ps (x + i - 1));
+            _mm256_storeu_ps (mean + i, _mm256_div_ps (_mm256_sub_ps (_mm256_loadu_ps (integral + i + 1), _mm256_loadu_ps (integral + i)), dx));
+            if (auto close = _mm256_movemask_ps (_mm256_cmp_ps (_mm256_mul_ps (wide::abs (dx), o), closest, _CMP_LT_OQ)); close != 0)
+                for (int k = 0; k < 8; ++k)
+                    if ((close & (1 << k)) != 0)
+                        mean[i + k] = shapeBetween (terms.gain, x[i + k - 1], x[i + k]);
+        }
+    }
+    constexpr bool haveWideShaper = true;
+#else
+    constexpr bool haveWideShaper = false;
+    void wideIntegrals (const float*, float*, int, int, const TrukoShaperAntialiased::GainTerms&) noexcept {}
+    void wideMeans (const float*, const float*, float*, int, int, const TrukoShaperAntialiased::GainTerms&) noexcept {}
+#endif
 }
 
 TrukoShaperAntialiased::TrukoShaperAntialiased()
@@ -121,50 +244,46 @@ void TrukoShaperAntialiased::setGains (const float* gains, int count) noexcept
 
 void TrukoShaperAntialiased::process (int channel, float* samples, int n, int samplesPerGain) noexcept
 {
-    // Where two neighbours lie closer than this (in the shaper's own scale, o · x), the two
-    // antiderivatives agree to too few digits: the mean over so short a line is the shaper at
-    // its middle.
-    constexpr float closest = 0.02f;
-
-    // The inputs with the last one of the call before in front (x[−1]); whole fours of lanes
+    // The inputs with the last one of the call before in front (x[−1]); whole eights of lanes
     // past the end, filled with the last input.
     auto* x = inputs.data() + 4;
     x[-1] = previous[(size_t) channel];
     std::copy (samples, samples + n, x);
-    std::fill (x + n, x + n + 4, samples[n - 1]);
+    std::fill (x + n, x + n + 8, samples[n - 1]);
     // integral[i] is the antiderivative at x[i − 1].
     auto* integral = integrals.data();
+    auto* mean = means.data();
+    const auto wide = haveWideShaper && activeInstructionPath() == InstructionPath::avx2;
 
     for (int start = 0, g = 0; start < n; start += samplesPerGain, ++g)
     {
-        const ClampedShaper f (gainTerms[(size_t) g]);
-        const auto o = f.gain;
+        const auto& terms = gainTerms[(size_t) g];
         const auto end = std::min (n, start + samplesPerGain);
+        if (wide && end - start >= 8)
+        {
+            wideIntegrals (x, integral, start, end, terms);
+            wideMeans (x, integral, mean, start, end, terms);
+            continue;
+        }
+
+        const ClampedShaper f (terms);
+        const auto o = f.gain;
         for (int j = start - 1; j < end; j += 4)
             lanes::storeUnaligned (integral + j + 1, f.integral (lanes::loadUnaligned (x + j)));
 
         for (int i = start; i < end; i += 4)
         {
-            const auto x0 = lanes::loadUnaligned (x + i - 1);
-            const auto x1 = lanes::loadUnaligned (x + i);
-            const auto dx = x1 - x0;
-            auto mean = lanes::divide (lanes::loadUnaligned (integral + i + 1) - lanes::loadUnaligned (integral + i), dx);
-            const auto close = Lanes::lessThan (Lanes::abs (dx) * o, Lanes::expand (closest));
+            const auto dx = lanes::loadUnaligned (x + i) - lanes::loadUnaligned (x + i - 1);
+            lanes::storeUnaligned (mean + i, lanes::divide (lanes::loadUnaligned (integral + i + 1) - lanes::loadUnaligned (integral + i), dx));
+            const auto close = Lanes::lessThan (Lanes::abs (dx) * o, Lanes::expand (closestNeighbours));
             if (lanes::any (close))
-            {
-                alignas (16) float values[4], middles[4];
-                mean.copyToRawArray (values);
-                ((x0 + x1) * 0.5f).copyToRawArray (middles);
-                for (size_t k = 0; k < 4; ++k)
-                    if (close.get (k) != 0)
-                        values[k] = trukoShape (o * std::clamp (middles[k], -1.0f, 1.0f));
-                mean = Lanes::fromRawArray (values);
-            }
-            lanes::storeUnaligned (means.data() + i, mean);
+                for (int k = 0; k < 4; ++k)
+                    if (close.get ((size_t) k) != 0)
+                        mean[i + k] = shapeBetween (o, x[i + k - 1], x[i + k]);
         }
     }
 
-    std::copy (means.begin(), means.begin() + n, samples);
+    std::copy (mean, mean + n, samples);
     previous[(size_t) channel] = x[n - 1];
 }
 

@@ -317,7 +317,7 @@ TEST (SignalChain, EveryInstructionPathGivesTheSameBits)
         { "trukoSwitch", { 0.0f, 1.0f } },  { "trukoDrive", { 3.0f, 9.5f } },    { "hpfHz", { 0.0f, 140.0f } },
         { "lpfHz", { 20001.0f, 6000.0f } }, { "filterButton", { 0.0f, 1.0f } },  { "limiterButton", { 0.0f, 2.0f } },
         { "channelMode", { 0.0f, 1.0f } },  { "msDelayForPhase", { 0.0f, 2.7f } }, { "globalMix", { 100.0f, 35.0f } },
-        { "inputGain", { 0.0f, 6.0f } },
+        { "inputGain", { 0.0f, 6.0f } },    { "oversampling", { 0.0f, 1.0f } }, { "oversampling", { 0.0f, 2.0f } },
     };
 
     auto render = [&] (truko::InstructionPath path, int channels)
