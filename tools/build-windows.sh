@@ -14,7 +14,7 @@ package=0
 
 bash "$root/tools/setup.sh" > /dev/null
 packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev googletest zip unzip xvfb python3 python3-pil
-          openbox xdotool)
+          openbox xdotool nsis)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -79,7 +79,9 @@ cmake --build "$build" --target Truko_VST3 truko-render truko-snapshot truko-tes
       truko_host_tests truko_render_tests truko_boundary_tests -j"$(nproc)"
 
 if [ "$package" = 1 ]; then
-  version="$(sed -n 's/^project(TRUKO VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+  . "$root/tools/common/release.sh"
+  version="$(release_version "$root")"
+  release_check_changelog "$root" "$version"
   stage="$build/package/TRUKO-$version-windows-x64"
   rm -rf "$stage"
   mkdir -p "$stage" "$root/dist"
@@ -90,4 +92,12 @@ if [ "$package" = 1 ]; then
   rm -f "$zip_file"
   (cd "$stage/.." && zip -qr -X "$zip_file" "$(basename "$stage")")
   echo "Package: $zip_file"
+
+  # The setup program (NSIS): the same bundle and licence.
+  setup_file="$root/dist/TRUKO-$version-windows-x64-setup.exe"
+  rm -f "$setup_file"
+  makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup_file" \
+           -DSIZE_KB="$(du -sk "$stage/TRUKO.vst3" | cut -f1)" "$root/resources/windows/installer.nsi"
+  echo "Package: $setup_file"
+  release_checksums "$root/dist"
 fi

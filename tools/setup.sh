@@ -13,6 +13,8 @@ packages=(
   libgtest-dev libgmock-dev googletest
   clang libclang-rt-dev
   xvfb xauth sox librsvg2-bin openbox xdotool
+  # Packaging: the Debian package's checks.
+  dpkg-dev lintian
   # The benchmark's peer: an open-source overdrive pedal (LV2), hosted through lilv.
   guitarix-lv2 liblilv-dev
 )

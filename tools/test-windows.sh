@@ -7,6 +7,8 @@
 #  - the demo loop rendered through the Windows module matches the Linux render;
 #  - a state and a preset written on each platform read back on the other;
 #  - the VST3 in the release zip loads;
+#  - the setup program installs silently in a fresh prefix, replaces an older bundle whole,
+#    registers its uninstaller, and the uninstaller leaves the user's presets;
 #  - the editor's pictures on Windows (also at 150 % display scaling), with their pixel
 #    differences from the Linux ones;
 #  - a name typed into the editor embedded in a host window (truko-testhost.exe, openbox,
@@ -105,6 +107,62 @@ if [ -n "$zip_file" ]; then
   report "the VST3 from $(basename "$zip_file") loads" $status
 else
   report "a release zip exists (tools/build-windows.sh --package)" 1
+fi
+
+# --- The setup program, as a user installs it ---------------------------------------------------
+# In a fresh Wine prefix of its own: a silent install, then a second one over it (as an update
+# does, with a file an older version left in the bundle), a render through the installed
+# module, the Add/Remove Programs entry, and the uninstaller run as Windows runs it silently,
+# with a user preset saved before it.
+setup_file="$(ls -t "$root"/dist/TRUKO-*-windows-x64-setup.exe 2>/dev/null | head -n 1)"
+if [ -n "$setup_file" ]; then
+  install_prefix="$build/wine-install-prefix"
+  rm -rf "$install_prefix"
+  in_prefix() { WINEPREFIX="$install_prefix" "$@"; }
+  in_prefix "$wine" wineboot --init > /dev/null 2>&1
+  drive="$install_prefix/drive_c"
+  installed="$drive/Program Files/Common Files/VST3/TRUKO.vst3"
+  uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TRUKO'
+  setup_ok=0
+  in_prefix "$wine" "$(winpath "$setup_file")" /S; in_prefix wineserver -w
+  [ -f "$installed/Contents/x86_64-win/TRUKO.vst3" ] || { echo "  the silent setup put no module in Common Files\\VST3"; setup_ok=1; }
+  mkdir -p "$installed/Contents/x86_64-win" && touch "$installed/Contents/x86_64-win/left-by-an-older-version.dll"
+  in_prefix "$wine" "$(winpath "$setup_file")" /S; in_prefix wineserver -w
+  [ ! -e "$installed/Contents/x86_64-win/left-by-an-older-version.dll" ] || { echo "  a second setup kept the old bundle's files"; setup_ok=1; }
+  [ "$(ls "$drive/Program Files/Common Files/VST3")" = "TRUKO.vst3" ] || { echo "  the VST3 folder holds: $(ls "$drive/Program Files/Common Files/VST3")"; setup_ok=1; }
+  cmp -s "$installed/Contents/x86_64-win/TRUKO.vst3" "$module" || { echo "  the installed module is not the one built"; setup_ok=1; }
+  report "the setup program installs silently where hosts look, and a second run replaces the bundle whole" $setup_ok
+
+  in_prefix "$wine" "$build/truko-render.exe" "$(winpath "$demo")" "$(winpath "$work/installed.wav")" --bits 32 \
+            --plugin "C:\\Program Files\\Common Files\\VST3\\TRUKO.vst3" > "$work/installed-render.log" 2>&1
+  render_ok=$?
+  [ $render_ok = 0 ] || cat "$work/installed-render.log"
+  [ $render_ok = 0 ] && cmp -s "$work/installed.wav" "$work/windows.wav" && /usr/bin/python3 "$root/tools/windows/compare_wav.py" "$work/linux.wav" "$work/installed.wav" 1e-5
+  report "the installed module renders the demo as the built one does (and as Linux, <= 1e-5)" $?
+
+  in_prefix "$wine" reg query "$uninstall_key" > "$work/uninstall-entry.txt" 2>&1
+  entry_ok=0
+  for value in DisplayName DisplayVersion Publisher UninstallString QuietUninstallString EstimatedSize; do
+    grep -q "^ *$value " "$work/uninstall-entry.txt" || { echo "  the uninstall entry has no $value"; entry_ok=1; }
+  done
+  [ $entry_ok = 0 ] || cat "$work/uninstall-entry.txt"
+  report "Add/Remove Programs lists TRUKO with its version, publisher and uninstall commands" $entry_ok
+
+  user_presets="$drive/users/$(id -un)/AppData/Roaming/kelVOX/TRUKO/Presets/User"
+  mkdir -p "$user_presets"
+  cp "$root/resources/presets/Default.kel" "$user_presets/Saved Before Uninstall.kel"
+  quiet="$(tr -d '\r' < "$work/uninstall-entry.txt" | sed -n 's/^ *QuietUninstallString *REG_SZ *"\(.*\)" \/S$/\1/p')"
+  in_prefix "$wine" "$quiet" /S; in_prefix wineserver -w
+  uninstall_ok=0
+  [ -n "$quiet" ] || { echo "  no quiet uninstall command to run"; uninstall_ok=1; }
+  [ ! -e "$installed" ] || { echo "  the module is still there"; uninstall_ok=1; }
+  [ ! -e "$drive/Program Files/kelVOX" ] || { echo "  the program folder is still there"; uninstall_ok=1; }
+  in_prefix "$wine" reg query "$uninstall_key" > /dev/null 2>&1 && { echo "  the uninstall entry is still there"; uninstall_ok=1; }
+  cmp -s "$user_presets/Saved Before Uninstall.kel" "$root/resources/presets/Default.kel" || { echo "  the user's preset is gone"; uninstall_ok=1; }
+  report "the silent uninstaller removes the module and its entry and leaves the user's presets" $uninstall_ok
+  in_prefix wineserver -k 2> /dev/null || true
+else
+  report "a setup program exists (tools/build-windows.sh --package)" 1
 fi
 
 # --- The editor on Windows -------------------------------------------------------------------
