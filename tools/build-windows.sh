@@ -4,7 +4,8 @@
 #   build-windows/truko-render.exe, truko-snapshot.exe, truko-testhost.exe and the test programs.
 # Installs what it needs (only what is missing). libpng, libjpeg-turbo and FLAC are built once
 # for Windows from Debian's own source packages into build-windows/deps/prefix.
-#   --package   also writes dist/TRUKO-<version>-windows-x64.zip
+#   --package   also writes dist/TRUKO-<version>-windows-x64.zip and the setup program
+#               dist/TRUKO-<version>-windows-x64-setup.exe (NSIS), and refreshes dist/SHA256SUMS
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TRUKO_WINDOWS_BUILD_DIR:-$root/build-windows}"

@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TRUKO_BUILD_DIR:-$root/build}"
 
 bash "$root/tools/setup.sh"
-bash "$root/tools/build.sh"
+bash "$root/tools/build.sh" --package
 bash "$root/tools/sanitizers.sh"
 bash "$root/tools/debug-tests.sh"
 
