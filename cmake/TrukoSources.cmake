@@ -46,6 +46,7 @@ list(APPEND TRUKO_PRODUCT_SOURCES
     state/SlotStore.cpp
     state/StateClipboard.cpp
     state/SavedState.cpp
+    state/UserSettings.cpp
 )
 
 # Factory presets (and later pictures and fonts) compiled into the module.

@@ -4,6 +4,7 @@
 #include "editor/InfoKeyListener.h"
 #include "processor/PluginProcessor.h"
 #include "presetui/KelDialog.h"
+#include "state/UserSettings.h"
 
 namespace
 {
@@ -38,6 +39,7 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
       manualButton ("MANUAL", montserratMedium (15.0f)),
       websiteButton ("WEBSITE", montserratMedium (15.0f)),
       shortcutsButton ("SHORTCUTS", montserratMedium (15.0f)),
+      sizeButton ("SIZE 100%", montserratMedium (15.0f)),
       oversamplingButtons (p.parameters.getParameter (ParamIDs::oversampling), p.parameters.getParameter (ParamIDs::renderOversampling))
 {
     // Construction registers listeners with the processor as it goes: should a step fail (out
@@ -145,7 +147,7 @@ void VantosTrukoAudioProcessorEditor::build()
     addAndMakeVisible (infoToggle);
 
     // 11. Info panel links and the shortcut switch.
-    for (auto* b : { &manualButton, &websiteButton, &shortcutsButton })
+    for (auto* b : { &manualButton, &websiteButton, &shortcutsButton, &sizeButton })
     {
         b->addListener (this);
         b->setDrawOutline (false);
@@ -353,16 +355,66 @@ void VantosTrukoAudioProcessorEditor::build()
         });
     addMouseListener (outsideClickListener.get(), true);
 
-    // 21.
+    // 21. The layout is always 512 × 528; the size is a scale of the whole (see setEditorSize).
     setResizable (false, false);
     setSize (editorWidth, editorHeight);
+    const auto projectSize = processorRef.editorSize.load();
+    chosenSize = EditorSize::isChoice (projectSize) ? projectSize
+                                                     : UserSettings (UserSettings::besidePresets (presetLibrary->getPresetRoot())).editorSize();
+    applyEditorScale();
 }
 
-std::array<truko::BarButton*, 13> VantosTrukoAudioProcessorEditor::allBarButtons()
+void VantosTrukoAudioProcessorEditor::setEditorSize (int percent)
+{
+    if (! EditorSize::isChoice (percent))
+        return;
+    chosenSize = percent;
+    processorRef.editorSize = percent;
+    // Remembered for the next editor, in any project; a folder that cannot be written only
+    // costs the memory, never the choice.
+    UserSettings (UserSettings::besidePresets (presetLibrary->getPresetRoot())).setEditorSize (percent);
+    applyEditorScale();
+}
+
+void VantosTrukoAudioProcessorEditor::setScaleFactor (float newHostScale)
+{
+    hostScale = newHostScale > 0.0f && std::isfinite (newHostScale) ? newHostScale : 1.0f;
+    applyEditorScale();
+}
+
+int VantosTrukoAudioProcessorEditor::largestSizeThatFits (int percent) const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return percent;
+    const auto area = display->userArea;
+    for (auto i = EditorSize::choices.size(); i-- > 0;)
+    {
+        const auto size = EditorSize::choices[i];
+        const auto scale = hostScale * (float) size / 100.0f;
+        if (size <= percent && (float) editorWidth * scale <= (float) area.getWidth() && (float) editorHeight * scale <= (float) area.getHeight())
+            return size;
+    }
+    return EditorSize::standard;
+}
+
+void VantosTrukoAudioProcessorEditor::applyEditorScale()
+{
+    shownSize = largestSizeThatFits (chosenSize);
+    sizeButton.setButtonText ("SIZE " + juce::String (shownSize) + "%");
+    setButtonColours (sizeButton, shownSize != EditorSize::standard ? 0xFFE6E7E8 : 0xFF2D2D2D,
+                      shownSize != EditorSize::standard ? 0xFF000000 : 0xFFFFFFFF, false);
+    // The host's wrapper sizes its window to the editor as transformed, and asks the host to
+    // follow (resizeView).
+    juce::AudioProcessorEditor::setScaleFactor (hostScale * (float) shownSize / 100.0f);
+}
+
+std::array<truko::BarButton*, 14> VantosTrukoAudioProcessorEditor::allBarButtons()
 {
     return { &presetButton, &prevPresetButton, &nextPresetButton, &slotAButton, &slotBButton, &advancedButton,
              &channelModeButton, &limiterModeButton, &phaseButton, &filterPlacementButton,
-             &manualButton, &websiteButton, &shortcutsButton };
+             &manualButton, &websiteButton, &shortcutsButton, &sizeButton };
 }
 
 void VantosTrukoAudioProcessorEditor::releaseAttachments()
@@ -471,6 +523,7 @@ void VantosTrukoAudioProcessorEditor::resized()
     manualButton.setBounds (56, 152, 128, 32);
     websiteButton.setBounds (56, 192, 128, 32);
     shortcutsButton.setBounds (56, 232, 128, 32);
+    sizeButton.setBounds (56, 32, 128, 32);
     oversamplingButtons.setBounds (56, 72, 128, 72);
     advancedPanel.setBounds (256, 72, 240, 344);
     channelModeButton.setBounds (56, 24, 128, 32);
@@ -963,6 +1016,8 @@ void VantosTrukoAudioProcessorEditor::buttonClicked (juce::Button* button)
         juce::URL (TRUKO_MANUAL_URL).launchInDefaultBrowser();
     else if (button == &websiteButton)
         juce::URL (TRUKO_WEBSITE_URL).launchInDefaultBrowser();
+    else if (button == &sizeButton)
+        setEditorSize (EditorSize::next (chosenSize));
     else if (button == &shortcutsButton)
     {
         processorRef.uiShortcutsEnabled = ! processorRef.uiShortcutsEnabled.load();
@@ -1073,6 +1128,7 @@ juce::Component* VantosTrukoAudioProcessorEditor::findControl (const juce::Strin
         { "slotAButton", &slotAButton }, { "slotBButton", &slotBButton }, { "advancedButton", &advancedButton },
         { "infoToggle", &infoToggle }, { "infoPanel", &infoPanel }, { "advancedPanel", &advancedPanel },
         { "manualButton", &manualButton }, { "websiteButton", &websiteButton }, { "shortcutsButton", &shortcutsButton },
+        { "sizeButton", &sizeButton },
         { "channelModeButton", &channelModeButton }, { "limiterModeButton", &limiterModeButton },
         { "phaseButton", &phaseButton }, { "msDelayControl", &msDelayControl }, { "filterPlacementButton", &filterPlacementButton },
         { "hpfKnob", &hpfKnob }, { "mixKnob", &mixKnob }, { "lpfKnob", &lpfKnob }, { "versionLabel", &versionLabel },

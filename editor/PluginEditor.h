@@ -13,6 +13,7 @@
 #include "presetui/DialogLayer.h"
 #include "presetui/LookAndFeels.h"
 #include "presetui/PresetBrowser.h"
+#include "state/EditorSize.h"
 #include "state/PresetManager.h"
 
 class VantosTrukoAudioProcessor;
@@ -139,6 +140,16 @@ public:
 
     VantosTrukoAudioProcessor& getProcessor() noexcept { return processorRef; }
 
+    // The editor's size: the user's choice (percent, one of truko::EditorSize::choices),
+    // remembered for the user and saved with the project. The whole layout is drawn scaled by
+    // it, times the host's own scale factor; on a screen too small for it, the largest size
+    // that fits is shown instead.
+    void setEditorSize (int percent);
+    int getEditorSize() const noexcept { return chosenSize; }
+    int getShownEditorSize() const noexcept { return shownSize; }
+    // Called by the host's wrapper with the host's scale factor.
+    void setScaleFactor (float newHostScale) override;
+
     // For tests and the snapshot tool.
     juce::Component* findControl (const juce::String& name);
     void runTimerTickForTests() { timerCallback(); }
@@ -164,7 +175,9 @@ private:
     bool runsOnMessageThread (void (VantosTrukoAudioProcessorEditor::*operation)());
     void toggleParameter (const char* id, bool flipFromAbove);
     truko::BarButton& slotButton (int slot) noexcept { return slot < 1 ? slotAButton : slotBButton; }
-    std::array<truko::BarButton*, 13> allBarButtons();
+    std::array<truko::BarButton*, 14> allBarButtons();
+    void applyEditorScale();
+    int largestSizeThatFits (int percent) const;
 
     std::atomic<int> currentSlot { 0 };
     int lastStateVersion = -1;
@@ -213,7 +226,9 @@ private:
     truko::InfoPanel infoPanel;
     truko::KelVOXPanelToggleHitboxButton infoToggle;
     truko::InfoPanel advancedPanel;
-    truko::BarButton manualButton, websiteButton, shortcutsButton;
+    truko::BarButton manualButton, websiteButton, shortcutsButton, sizeButton;
+    int chosenSize = truko::EditorSize::standard, shownSize = truko::EditorSize::standard;
+    float hostScale = 1.0f;
     truko::OversamplingButtons oversamplingButtons;
     truko::InteractiveSlider hpfKnob, mixKnob, lpfKnob;
     juce::Label knobLabels[6];   // name, value for hpf, mix, lpf

@@ -437,6 +437,7 @@ void VantosTrukoAudioProcessor::writeState (juce::MemoryBlock& destData)
     const auto choice = oversamplingChoice();
     project.oversampling = choice.live;
     project.renderOversampling = choice.render;
+    project.editorSize = editorSize.load();
     truko::SavedState::write (slots, uiShortcutsEnabled.load(), project, destData);
 }
 
@@ -444,7 +445,8 @@ void VantosTrukoAudioProcessor::readState (const void* data, int sizeInBytes)
 {
     const truko::SavedState::ProjectParameters project { parameters.getParameter (truko::ParamIDs::bypassOn),
                                                          parameters.getParameter (truko::ParamIDs::oversampling),
-                                                         parameters.getParameter (truko::ParamIDs::renderOversampling) };
+                                                         parameters.getParameter (truko::ParamIDs::renderOversampling),
+                                                         &editorSize };
     truko::SavedState::read (slots, data, sizeInBytes, uiShortcutsEnabled, project, slotHost);
 }
 

@@ -79,6 +79,9 @@ public:
 
     // The editor's keyboard-shortcut switch, saved with the plug-in state.
     std::atomic<bool> uiShortcutsEnabled { true };
+    // The editor size chosen in this project (percent), 0 while none was: the editor then
+    // opens at the user's own size.
+    std::atomic<int> editorSize { 0 };
     bool isPrepared() const noexcept { return prepared.load(); }
     bool isMeterTimerRunning() const noexcept { return timerRateHz != 0; }
     bool areMetersAwake() const noexcept { return metersAwake.load(); }

@@ -1,5 +1,6 @@
 #include "state/SavedState.h"
 
+#include "state/EditorSize.h"
 #include "state/ParameterSnapshots.h"
 #include "state/PresetManager.h"
 #include "state/SafeBase64.h"
@@ -68,6 +69,8 @@ void write (SlotStore& slots, bool shortcutsEnabled, const ProjectSettings& proj
         root.setAttribute (oversamplingAttribute, project.oversampling);
     if (project.renderOversampling != 0)
         root.setAttribute (renderOversamplingAttribute, project.renderOversampling);
+    if (EditorSize::isChoice (project.editorSize))
+        root.setAttribute (editorSizeAttribute, project.editorSize);
     root.setAttribute ("slotPresetA", records.slots[0].presetKey);
     root.setAttribute ("slotPresetB", records.slots[1].presetKey);
 
@@ -105,6 +108,7 @@ bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool
     const auto oversampling = xml->getIntAttribute (oversamplingAttribute, 0);
     const auto renderOversampling = xml->getIntAttribute (renderOversamplingAttribute, 0);
     shortcutsEnabled = xml->getIntAttribute ("uiShortcutsEnabled", 1) != 0;
+    const auto editorSize = xml->getIntAttribute (editorSizeAttribute, 0);
 
     // Everything the store gets back, read before any of it changes.
     SlotStore::Records records;
@@ -145,6 +149,9 @@ bool read (SlotStore& slots, const void* data, int sizeInBytes, std::atomic<bool
                 parameter->endChangeGesture();
             }
         }
+        // A project without a size of its own follows the user's.
+        if (project.editorSize != nullptr)
+            *project.editorSize = EditorSize::isChoice (editorSize) ? editorSize : 0;
     }
 
     notifications.notifyStateChanged ((int) StateChange::dirty);
