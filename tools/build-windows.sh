@@ -12,6 +12,11 @@ build="${TRUKO_WINDOWS_BUILD_DIR:-$root/build-windows}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 package=0
 [ "${1:-}" = "--package" ] && package=1
+if [ "$package" = 1 ]; then
+  # Refused before a long build, not after it.
+  . "$root/tools/common/release.sh"
+  release_check_changelog "$root" "$(release_version "$root")"
+fi
 
 bash "$root/tools/setup.sh" > /dev/null
 packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev googletest zip unzip xvfb python3 python3-pil
@@ -87,7 +92,10 @@ if [ "$package" = 1 ]; then
   rm -rf "$stage"
   mkdir -p "$stage" "$root/dist"
   cp -r "$build/Truko_artefacts/Release/VST3/TRUKO.vst3" "$stage/"
+  # Shipped without its symbols (the exports a host needs stay).
+  x86_64-w64-mingw32-strip --strip-unneeded "$stage/TRUKO.vst3/Contents/x86_64-win/TRUKO.vst3"
   cp "$root/LICENSE" "$stage/LICENSE.txt"
+  bash "$root/tools/windows/third_party_notices.sh" "$root" "$deps/src" > "$stage/THIRD-PARTY-NOTICES.txt"
   sed "s/@VERSION@/$version/g" "$root/resources/windows/INSTALL.txt" > "$stage/INSTALL.txt"
   zip_file="$root/dist/TRUKO-$version-windows-x64.zip"
   rm -f "$zip_file"

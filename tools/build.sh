@@ -12,7 +12,17 @@ package=0
 if [ "${1:-}" = "--package" ]; then
     package=1
     shift
+    # A package holds everything, so everything is built; the changelog is checked first.
+    if [ "$#" -gt 0 ]; then
+        echo "build.sh: --package builds everything; name no targets with it" >&2
+        exit 2
+    fi
+    . "$root/tools/common/release.sh"
+    release_check_changelog "$root" "$(release_version "$root")"
 fi
+for arg in "$@"; do
+    case "$arg" in -*) echo "build.sh: unknown option $arg (only --package, first)" >&2; exit 2 ;; esac
+done
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 if [ "$#" -gt 0 ]; then

@@ -48,7 +48,12 @@ chmod 0755 "$stage/usr/bin/truko" "$stage/usr/bin/truko-render"
 mkdir -p "$work/shlibs/debian"
 printf 'Source: truko\n\nPackage: truko\nArchitecture: amd64\n' > "$work/shlibs/debian/control"
 mapfile -t binaries < <(find "$stage/usr" -type f \( -name '*.so' -o -path '*/usr/bin/*' \) | sort)
-depends="$(cd "$work/shlibs" && dpkg-shlibdeps -O "${binaries[@]}" 2> /dev/null | sed -n 's/^shlibs:Depends=//p')"
+if ! shlibs="$(cd "$work/shlibs" && dpkg-shlibdeps -O "${binaries[@]}" 2> "$work/shlibdeps.log")"; then
+  echo "package-linux: dpkg-shlibdeps failed:" >&2
+  cat "$work/shlibdeps.log" >&2
+  exit 1
+fi
+depends="$(echo "$shlibs" | sed -n 's/^shlibs:Depends=//p')"
 [ -n "$depends" ] || { echo "package-linux: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
 cat > "$stage/DEBIAN/control" <<CONTROL

@@ -48,18 +48,25 @@ dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sort > "$work/content
 same_contents() { diff -u "$expected" "$work/contents.txt"; }
 check "dpkg-deb --contents lists exactly the package's files" same_contents
 
+# Worked out again here from the extracted binaries, the package's Depends must be just that.
 computed_depends() {
-  local depends
+  local depends again
   depends="$(dpkg-deb --field "$deb" Depends)"
+  mkdir -p "$work/shlibs/debian" "$work/extracted"
+  dpkg-deb -x "$deb" "$work/extracted"
+  printf 'Source: truko\n\nPackage: truko\nArchitecture: amd64\n' > "$work/shlibs/debian/control"
+  mapfile -t binaries < <(find "$work/extracted/usr" -type f \( -name '*.so' -o -path '*/usr/bin/*' \) | sort)
+  again="$(cd "$work/shlibs" && dpkg-shlibdeps -O "${binaries[@]}" | sed -n 's/^shlibs:Depends=//p')"
   echo "  Depends: $depends"
-  [[ "$depends" == *"libc6 (>="* && "$depends" == *"libstdc++6"* && "$depends" == *"libfreetype6"* ]]
+  [ -n "$depends" ] && [ "$depends" = "$again" ] && [[ "$depends" == *"libc6 (>="* ]]
 }
 check "its dependencies are the libraries the binaries link (dpkg-shlibdeps)" computed_depends
 
 lintian_clean() {
-  lintian --allow-root "$deb" > "$work/lintian.txt" 2>&1
+  local status=0
+  lintian --allow-root "$deb" > "$work/lintian.txt" 2>&1 || status=$?
   sed 's/^/  /' "$work/lintian.txt"
-  ! grep -q '^E:' "$work/lintian.txt"
+  [ "$status" = 0 ] && ! grep -q '^E:' "$work/lintian.txt"
 }
 check "lintian reports no error" lintian_clean
 
@@ -84,6 +91,9 @@ unpacked="$work/TRUKO-$version-linux-x64"
 home="$work/home"
 mkdir -p "$home"
 installs_for_the_user() {
+  # Another plug-in in each folder, which nothing of ours may touch.
+  mkdir -p "$home/.vst3/Other.vst3" "$home/.lv2/Other.lv2"
+  echo "not ours" | tee "$home/.vst3/Other.vst3/file" > "$home/.lv2/Other.lv2/manifest.ttl"
   HOME="$home" sh "$unpacked/install.sh" > /dev/null || return 1
   [ -f "$home/.vst3/TRUKO.vst3/Contents/x86_64-linux/TRUKO.so" ] && [ -f "$home/.lv2/TRUKO.lv2/manifest.ttl" ] || return 1
   # A second run replaces the bundles whole: a file an older version left behind goes.
@@ -92,9 +102,12 @@ installs_for_the_user() {
   [ ! -e "$home/.vst3/TRUKO.vst3/Contents/x86_64-linux/left-over.so" ] || { echo "  a second install kept an old file"; return 1; }
   cmp "$home/.vst3/TRUKO.vst3/Contents/x86_64-linux/TRUKO.so" "$scratch/usr/lib/vst3/TRUKO.vst3/Contents/x86_64-linux/TRUKO.so" || return 1
   HOME="$home" sh "$unpacked/install.sh" --remove > /dev/null || return 1
-  [ ! -e "$home/.vst3/TRUKO.vst3" ] && [ ! -e "$home/.lv2/TRUKO.lv2" ]
+  [ ! -e "$home/.vst3/TRUKO.vst3" ] && [ ! -e "$home/.lv2/TRUKO.lv2" ] || return 1
+  [ "$(cat "$home/.vst3/Other.vst3/file")" = "not ours" ] && [ "$(cat "$home/.lv2/Other.lv2/manifest.ttl")" = "not ours" ] || return 1
+  # Nothing of the install left behind in HOME.
+  [ -z "$(find "$home" -maxdepth 1 -name '.truko-install.*')" ]
 }
-check "install.sh puts both bundles into ~/.vst3 and ~/.lv2, replaces them whole and removes them" installs_for_the_user
+check "install.sh puts both bundles into ~/.vst3 and ~/.lv2, replaces them whole and removes them, leaving other plug-ins" installs_for_the_user
 
 checksums_match() { (cd "$dist" && sha256sum --quiet -c SHA256SUMS) && [ "$(wc -l < "$dist/SHA256SUMS")" = 2 ]; }
 check "SHA256SUMS matches every file in dist" checksums_match

@@ -124,27 +124,40 @@ if [ -n "$setup_file" ]; then
   installed="$drive/Program Files/Common Files/VST3/TRUKO.vst3"
   uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TRUKO'
   setup_ok=0
+  # Another vendor's plug-in in the same folder, which nothing of ours may touch.
+  other="$drive/Program Files/Common Files/VST3/Other Vendor.vst3/Contents/x86_64-win"
+  mkdir -p "$other" && echo "not ours" > "$other/Other Vendor.vst3"
+  other_intact() { [ "$(cat "$other/Other Vendor.vst3" 2>/dev/null)" = "not ours" ]; }
+  staged_module="$(ls -d "$build"/package/TRUKO-*-windows-x64 | head -n 1)/TRUKO.vst3/Contents/x86_64-win/TRUKO.vst3"
   in_prefix "$wine" "$(winpath "$setup_file")" /S; in_prefix wineserver -w
   [ -f "$installed/Contents/x86_64-win/TRUKO.vst3" ] || { echo "  the silent setup put no module in Common Files\\VST3"; setup_ok=1; }
   mkdir -p "$installed/Contents/x86_64-win" && touch "$installed/Contents/x86_64-win/left-by-an-older-version.dll"
   in_prefix "$wine" "$(winpath "$setup_file")" /S; in_prefix wineserver -w
   [ ! -e "$installed/Contents/x86_64-win/left-by-an-older-version.dll" ] || { echo "  a second setup kept the old bundle's files"; setup_ok=1; }
-  [ "$(ls "$drive/Program Files/Common Files/VST3")" = "TRUKO.vst3" ] || { echo "  the VST3 folder holds: $(ls "$drive/Program Files/Common Files/VST3")"; setup_ok=1; }
-  cmp -s "$installed/Contents/x86_64-win/TRUKO.vst3" "$module" || { echo "  the installed module is not the one built"; setup_ok=1; }
+  [ "$(ls "$drive/Program Files/Common Files/VST3" | grep -ci truko)" = 1 ] || { echo "  the VST3 folder holds: $(ls "$drive/Program Files/Common Files/VST3")"; setup_ok=1; }
+  other_intact || { echo "  another vendor's plug-in was touched"; setup_ok=1; }
+  cmp -s "$installed/Contents/x86_64-win/TRUKO.vst3" "$staged_module" || { echo "  the installed module is not the one packaged"; setup_ok=1; }
+  [ -f "$drive/Program Files/kelVOX/TRUKO/THIRD-PARTY-NOTICES.txt" ] || { echo "  no third-party notices beside the uninstaller"; setup_ok=1; }
   report "the setup program installs silently where hosts look, and a second run replaces the bundle whole" $setup_ok
 
   in_prefix "$wine" "$build/truko-render.exe" "$(winpath "$demo")" "$(winpath "$work/installed.wav")" --bits 32 \
             --plugin "C:\\Program Files\\Common Files\\VST3\\TRUKO.vst3" > "$work/installed-render.log" 2>&1
   render_ok=$?
   [ $render_ok = 0 ] || cat "$work/installed-render.log"
-  [ $render_ok = 0 ] && cmp -s "$work/installed.wav" "$work/windows.wav" && /usr/bin/python3 "$root/tools/windows/compare_wav.py" "$work/linux.wav" "$work/installed.wav" 1e-5
-  report "the installed module renders the demo as the built one does (and as Linux, <= 1e-5)" $?
+  [ $render_ok = 0 ] && /usr/bin/python3 "$root/tools/windows/compare_wav.py" "$work/linux.wav" "$work/installed.wav" 0
+  report "the installed module renders the demo identically to the Linux render" $?
 
   in_prefix "$wine" reg query "$uninstall_key" > "$work/uninstall-entry.txt" 2>&1
   entry_ok=0
-  for value in DisplayName DisplayVersion Publisher UninstallString QuietUninstallString EstimatedSize; do
-    grep -q "^ *$value " "$work/uninstall-entry.txt" || { echo "  the uninstall entry has no $value"; entry_ok=1; }
-  done
+  entry_value() { tr -d '\r' < "$work/uninstall-entry.txt" | sed -n "s/^ *$1 *REG_[A-Z]* *//p"; }
+  version="$(sed -n 's/^project(TRUKO VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+  [ "$(entry_value DisplayName)" = "TRUKO $version (VST3, 64-bit)" ] || { echo "  DisplayName: $(entry_value DisplayName)"; entry_ok=1; }
+  [ "$(entry_value DisplayVersion)" = "$version" ] || { echo "  DisplayVersion: $(entry_value DisplayVersion)"; entry_ok=1; }
+  [ "$(entry_value Publisher)" = "kelVOX" ] || { echo "  Publisher: $(entry_value Publisher)"; entry_ok=1; }
+  [ -n "$(entry_value EstimatedSize)" ] || { echo "  no EstimatedSize"; entry_ok=1; }
+  uninstaller="$(entry_value UninstallString | sed 's/^"\(.*\)"$/\1/')"
+  [ -f "$drive$(echo "${uninstaller#C:}" | tr '\\' '/')" ] || { echo "  UninstallString names no file: $uninstaller"; entry_ok=1; }
+  [ "$(entry_value QuietUninstallString)" = "\"$uninstaller\" /S" ] || { echo "  QuietUninstallString: $(entry_value QuietUninstallString)"; entry_ok=1; }
   [ $entry_ok = 0 ] || cat "$work/uninstall-entry.txt"
   report "Add/Remove Programs lists TRUKO with its version, publisher and uninstall commands" $entry_ok
 
@@ -157,7 +170,14 @@ if [ -n "$setup_file" ]; then
   [ -n "$quiet" ] || { echo "  no quiet uninstall command to run"; uninstall_ok=1; }
   [ ! -e "$installed" ] || { echo "  the module is still there"; uninstall_ok=1; }
   [ ! -e "$drive/Program Files/kelVOX" ] || { echo "  the program folder is still there"; uninstall_ok=1; }
-  in_prefix "$wine" reg query "$uninstall_key" > /dev/null 2>&1 && { echo "  the uninstall entry is still there"; uninstall_ok=1; }
+  # Wine's registry may take a moment to show what the uninstaller's last step did.
+  for i in $(seq 1 20); do
+    in_prefix "$wine" reg query "$uninstall_key" > "$work/uninstall-entry-after.txt" 2>&1
+    grep -q "Unable to find" "$work/uninstall-entry-after.txt" && break
+    sleep 0.5
+  done
+  grep -q "Unable to find" "$work/uninstall-entry-after.txt" || { echo "  the uninstall entry is still there:"; cat "$work/uninstall-entry-after.txt"; uninstall_ok=1; }
+  other_intact || { echo "  another vendor's plug-in was touched"; uninstall_ok=1; }
   cmp -s "$user_presets/Saved Before Uninstall.kel" "$root/resources/presets/Default.kel" || { echo "  the user's preset is gone"; uninstall_ok=1; }
   report "the silent uninstaller removes the module and its entry and leaves the user's presets" $uninstall_ok
   in_prefix wineserver -k 2> /dev/null || true

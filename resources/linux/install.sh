@@ -23,11 +23,14 @@ place() { # bundle folder
   fi
   [ -d "$here/$bundle" ] || { echo "install.sh: $bundle is missing beside install.sh" >&2; exit 1; }
   mkdir -p "$folder"
-  # Copied beside the old one first, so an interrupted install never leaves half a bundle.
-  rm -rf "$folder/.$bundle.new"
-  cp -R "$here/$bundle" "$folder/.$bundle.new"
+  # Copied in full outside the plug-in folder first (hosts load every bundle they find there,
+  # a half-copied one too), then moved into place.
+  staging="$(mktemp -d "$HOME/.truko-install.XXXXXX")"
+  trap 'rm -rf "$staging"' EXIT INT TERM
+  cp -R "$here/$bundle" "$staging/$bundle"
   rm -rf "$folder/$bundle"
-  mv "$folder/.$bundle.new" "$folder/$bundle"
+  mv "$staging/$bundle" "$folder/$bundle"
+  rm -rf "$staging"
   echo "installed $folder/$bundle"
 }
 

@@ -34,7 +34,12 @@ VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "${PUBLISHER}, GNU General Public License version 3"
 
+; A file a running host holds open must stop the setup, never be skipped: a silent run then
+; ends with an error code instead of a half-replaced plug-in.
+AllowSkipFiles off
+
 !define MUI_ABORTWARNING
+!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, the 64-bit VST3 plug-in, into the common VST3 folder where every host finds it.$\r$\n$\r$\nClose your DAW and any other program that has ${PRODUCT} loaded before you continue.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
 !insertmacro MUI_PAGE_INSTFILES
@@ -64,6 +69,7 @@ Section "TRUKO VST3" SecMain
 
   SetOutPath "${PROGRAM_FOLDER}"
   File "${STAGE}\LICENSE.txt"
+  File "${STAGE}\THIRD-PARTY-NOTICES.txt"
   WriteUninstaller "${PROGRAM_FOLDER}\Uninstall ${PRODUCT}.exe"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ${VERSION} (VST3, 64-bit)"
@@ -90,7 +96,15 @@ Section "Uninstall"
   ; The bundle's place is fixed (setup offers no other), so nothing read back from the
   ; registry steers what is removed.
   RMDir /r "$COMMONFILES64\VST3\${PRODUCT}.vst3"
+  ; A host still holding the module keeps it in place: say so, and keep the entry, so the
+  ; uninstaller can be run again once the host is closed.
+  ${If} ${FileExists} "$COMMONFILES64\VST3\${PRODUCT}.vst3\*.*"
+    MessageBox MB_ICONSTOP|MB_OK "${PRODUCT} is in use and could not be removed. Close your DAW and run the uninstaller again." /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
   Delete "${PROGRAM_FOLDER}\LICENSE.txt"
+  Delete "${PROGRAM_FOLDER}\THIRD-PARTY-NOTICES.txt"
   Delete "${PROGRAM_FOLDER}\Uninstall ${PRODUCT}.exe"
   RMDir "${PROGRAM_FOLDER}"
   RMDir "$PROGRAMFILES64\${PUBLISHER}"

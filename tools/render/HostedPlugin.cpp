@@ -17,10 +17,10 @@ juce::String vst3ParameterIdFor (const juce::String& parameterId)
 juce::File defaultPluginBundle()
 {
     // Installed (bin/truko-render beside lib/vst3/TRUKO.vst3, as the Debian package lays it
-    // out): the module installed with it.
-    const auto installed = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                               .getParentDirectory().getSiblingFile ("lib").getChildFile ("vst3/TRUKO.vst3");
-    if (installed.isDirectory())
+    // out): the module installed with it, and never the build machine's.
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    const auto installed = folder.getSiblingFile ("lib").getChildFile ("vst3/TRUKO.vst3");
+    if (installed.isDirectory() || (folder.getFileName() == "bin" && folder.getSiblingFile ("lib").isDirectory()))
         return installed;
    #ifdef TRUKO_VST3_BINARY_DIR
     // The bundle is two folders above the module's binary.

@@ -32,7 +32,8 @@ juce::String usageText()
            "  --force              replace an output file even where it is write-protected\n"
            "  --list-presets       print the presets and exit\n"
            "  --list-parameters    print the parameters and exit\n"
-           "  --plugin PATH        the .vst3 module to load (default: the one this build made)\n"
+           "  --plugin PATH        the .vst3 module to load (default: the one installed with this\n"
+           "                       program, else the one this build made)\n"
            "  --help               print this text\n";
 }
 
