@@ -399,15 +399,52 @@ int VantosTrukoAudioProcessorEditor::largestSizeThatFits (int percent) const
     return EditorSize::standard;
 }
 
-void VantosTrukoAudioProcessorEditor::applyEditorScale()
+void VantosTrukoAudioProcessorEditor::showSize (int percent)
 {
-    shownSize = largestSizeThatFits (chosenSize);
+    shownSize = percent;
     sizeButton.setButtonText ("SIZE " + juce::String (shownSize) + "%");
     setButtonColours (sizeButton, shownSize != EditorSize::standard ? 0xFFE6E7E8 : 0xFF2D2D2D,
                       shownSize != EditorSize::standard ? 0xFF000000 : 0xFFFFFFFF, false);
     // The host's wrapper sizes its window to the editor as transformed, and asks the host to
     // follow (resizeView).
     juce::AudioProcessorEditor::setScaleFactor (hostScale * (float) shownSize / 100.0f);
+}
+
+void VantosTrukoAudioProcessorEditor::applyEditorScale()
+{
+    sizeBeforeChange = shownSize;
+    showSize (largestSizeThatFits (chosenSize));
+    if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_VST3
+        || processorRef.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+        sizeCheckUntil = juce::Time::getMillisecondCounterHiRes() + 1500.0;
+}
+
+void VantosTrukoAudioProcessorEditor::checkHostFollowedSize()
+{
+    if (sizeCheckUntil == 0.0)
+        return;
+    auto* top = getTopLevelComponent();
+    auto followed = [this, top] { return top->getLocalBounds().contains (top->getLocalArea (this, getLocalBounds())); };
+    if (top == this || followed())
+    {
+        sizeCheckUntil = 0.0;
+        return;
+    }
+    // The host may have resized the window after the window system last said how large it
+    // is: ask again.
+    if (auto* peer = top->getPeer())
+        peer->updateBounds();
+    if (followed())
+    {
+        sizeCheckUntil = 0.0;
+        return;
+    }
+    // A host that refused the new size keeps the old one, and so does the editor.
+    if (juce::Time::getMillisecondCounterHiRes() > sizeCheckUntil)
+    {
+        sizeCheckUntil = 0.0;
+        showSize (sizeBeforeChange);
+    }
 }
 
 std::array<truko::BarButton*, 14> VantosTrukoAudioProcessorEditor::allBarButtons()
@@ -653,6 +690,7 @@ void VantosTrukoAudioProcessorEditor::timerCallback()
         changed = true;
     }
 
+    checkHostFollowedSize();
     metersActive = processorRef.isHostTransportRunning();
     inputMeter.update();
     outputMeter.update();

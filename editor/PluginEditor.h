@@ -177,7 +177,9 @@ private:
     truko::BarButton& slotButton (int slot) noexcept { return slot < 1 ? slotAButton : slotBButton; }
     std::array<truko::BarButton*, 14> allBarButtons();
     void applyEditorScale();
+    void showSize (int percent);
     int largestSizeThatFits (int percent) const;
+    void checkHostFollowedSize();
 
     std::atomic<int> currentSlot { 0 };
     int lastStateVersion = -1;
@@ -228,6 +230,8 @@ private:
     truko::InfoPanel advancedPanel;
     truko::BarButton manualButton, websiteButton, shortcutsButton, sizeButton;
     int chosenSize = truko::EditorSize::standard, shownSize = truko::EditorSize::standard;
+    int sizeBeforeChange = truko::EditorSize::standard;
+    double sizeCheckUntil = 0.0;   // while the host's window is to follow a new size
     float hostScale = 1.0f;
     truko::OversamplingButtons oversamplingButtons;
     truko::InteractiveSlider hpfKnob, mixKnob, lpfKnob;

@@ -48,7 +48,7 @@ public:
     bool start (const juce::File& folder)
     {
         const auto numberFile = folder.getChildFile ("display");
-        if (! server.start (juce::StringArray { "sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> '"
+        if (! server.start (juce::StringArray { "sh", "-c", "exec Xvfb -displayfd 3 -screen 0 2400x1800x24 -nolisten tcp 3> '"
                                                                 + numberFile.getFullPathName() + "' > /dev/null 2>&1" }))
             return false;
         if (! eventually ([&] { return numberFile.loadFileAsString().trim().containsOnly ("0123456789")
@@ -84,13 +84,16 @@ protected:
         home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("truko-embedded", "", false);
         home.createDirectory();
         hostOutput = home.getChildFile ("host.txt");
+        commands = home.getChildFile ("commands.txt");
+        commands.create();
 
         ASSERT_TRUE (display.start (home)) << "no X server of the test's own";
         windowManager.start (juce::StringArray { "openbox" });
         pause (1000);
         ASSERT_TRUE (host.start (juce::StringArray {
             "sh", "-c", "exec env HOME='" + home.getFullPathName() + "' XDG_CONFIG_HOME='" + home.getFullPathName()
-                            + "/.config' '" + juce::String (TRUKO_TESTHOST_BINARY) + "' > '" + hostOutput.getFullPathName() + "' 2>&1" }));
+                            + "/.config' '" + juce::String (TRUKO_TESTHOST_BINARY) + "' --commands '" + commands.getFullPathName() + "' > '"
+                            + hostOutput.getFullPathName() + "' 2>&1" }));
         for (int i = 0; i < 100 && ! hostOutput.loadFileAsString().contains ("READY"); ++i)
             pause (100);
         ASSERT_TRUE (hostOutput.loadFileAsString().contains ("READY")) << hostOutput.loadFileAsString();
@@ -110,11 +113,28 @@ protected:
         home.deleteRecursively();
     }
 
-    // A click at a point of the editor (the host window's client area is the editor).
+    // A click at a point of the editor's layout (the host window's client area is the editor),
+    // at the size the editor is shown.
     void click (int x, int y, int settleMs = 600)
     {
-        run ("xdotool mousemove --window " + window + " " + juce::String (x) + " " + juce::String (y) + " click 1");
+        run ("xdotool mousemove --window " + window + " " + at (x, y) + " click 1");
         pause (settleMs);
+    }
+
+    // A point of the 512 × 528 layout in the window, at the editor's size.
+    juce::String at (int x, int y) const { return juce::String (juce::roundToInt (x * scale)) + " " + juce::String (juce::roundToInt (y * scale)); }
+
+    // Tells the host to do something (see truko-testhost) and waits for its answer.
+    bool command (const char* line, const char* answer)
+    {
+        commands.appendText (juce::String (line) + "\n");
+        return eventually ([&] { return hostOutput.loadFileAsString().contains (answer); });
+    }
+
+    // Whether the host has said its window (by title) is that large.
+    bool windowIs (const juce::String& title, int width, int height) const
+    {
+        return hostOutput.loadFileAsString().contains ("WINDOW " + title + " " + juce::String (width) + " " + juce::String (height));
     }
 
     void type (const juce::String& text) { run ("xdotool type --delay 40 '" + text + "'"); pause (300); }
@@ -160,7 +180,8 @@ protected:
             run ("scrot -o '" + folder + "/" + name + ".png'; xdotool getwindowfocus -f >> '" + folder + "/focus.txt'; xwininfo -root -tree | grep -A4 'TRUKO test host' >> '" + folder + "/focus.txt'");
     }
 
-    juce::File home, hostOutput;
+    juce::File home, hostOutput, commands;
+    double scale = 1.0;   // the editor's size, as the test has set it
     PrivateDisplay display;
     juce::ChildProcess windowManager, host;
     juce::String window;
@@ -208,4 +229,41 @@ TEST_F (EmbeddedEditor, ShortcutsWorkAfterAClickOnTheEditor)
     const auto mode = changesOf ("trukoSwitch");
     ASSERT_FALSE (mode.isEmpty());
     EXPECT_EQ (mode[mode.size() - 1], "1.000");
+}
+
+TEST_F (EmbeddedEditor, TwoHundredPercentScalesTheWindowAndEverythingInItAndIsRemembered)
+{
+    // The size button in the info panel, clicked where it is at each size.
+    click (72, 32);
+    for (auto size : { 125, 150, 175, 200 })
+    {
+        click (128, 120);
+        scale = size / 100.0;
+        EXPECT_TRUE (eventually ([&] { return windowIs ("TRUKO test host", 512 * size / 100, 528 * size / 100); })) << size;
+    }
+    EXPECT_TRUE (run ("xdotool getwindowgeometry " + window).contains ("1024x1056"));
+    click (72, 32); // the info panel closes
+
+    // A drag on the drive knob where it now is turns it; the drag distance is the layout's, doubled.
+    run ("xdotool mousemove --window " + window + " " + at (192, 168) + " mousedown 1 sleep 0.2 mousemove --window " + window + " "
+         + at (192, 128) + " sleep 0.2 mouseup 1");
+    EXPECT_TRUE (eventually ([&] { return ! changesOf ("trukoDrive").isEmpty(); })) << "the drive did not turn";
+    const auto drive = changesOf ("trukoDrive");
+    ASSERT_FALSE (drive.isEmpty());
+    EXPECT_GT (drive[drive.size() - 1].getFloatValue(), 0.55f);
+
+    // The dialog is scaled too: a name typed there is the name saved.
+    openSaveDialog();
+    type ("Big Window");
+    key ("Return");
+    EXPECT_TRUE (eventually ([&] { return userPreset ("Big Window").existsAsFile(); }));
+
+    // Closed and opened again, and a second instance: both at 200 %.
+    ASSERT_TRUE (command ("reopen", "REOPENED"));
+    EXPECT_TRUE (eventually ([&] {
+        return hostOutput.loadFileAsString().fromLastOccurrenceOf ("REOPENING", false, false).contains ("WINDOW TRUKO test host 1024 1056");
+    }));
+    ASSERT_TRUE (command ("second", "SECOND"));
+    EXPECT_TRUE (windowIs ("TRUKO test host 2", 1024, 1056));
+    EXPECT_TRUE (home.getChildFile (".config/kelVOX/TRUKO/Settings.xml").loadFileAsString().contains ("editorSize=\"200\""));
 }

@@ -1,0 +1,154 @@
+// The editor's size: chosen in the info panel, the whole layout scaled, remembered for the
+// user and saved with the project.
+
+#include "TestHelpers.h"
+#include "UiDriver.h"
+
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+#include "state/UserSettings.h"
+
+using namespace trukotest;
+
+namespace
+{
+juce::File settingsFile() { return truko::UserSettings::besidePresets (truko::PresetManager::presetRootFor ("TRUKO")); }
+
+struct Sized
+{
+    explicit Sized (const juce::MemoryBlock* state = nullptr)
+    {
+        processor.prepareToPlay (48000.0, 256);
+        if (state != nullptr)
+            processor.setStateInformation (state->getData(), (int) state->getSize());
+        editor.reset (new VantosTrukoAudioProcessorEditor (processor));
+    }
+
+    juce::Component& control (const char* name) { return *editor->findControl (name); }
+    float scale() const { return editor->getTransform().mat00; }
+
+    Processor processor;
+    std::unique_ptr<VantosTrukoAudioProcessorEditor> editor;
+};
+
+// Every test starts with no size remembered, and leaves none behind for the tests after it.
+struct EditorSize : ::testing::Test
+{
+    EditorSize() { settingsFile().deleteFile(); }
+    ~EditorSize() override { settingsFile().deleteFile(); }
+};
+} // namespace
+
+TEST_F (EditorSize, TheSizeButtonStepsThroughTheSizesAndTheWholeLayoutScales)
+{
+    Sized a;
+    UiDriver ui (*a.editor);
+    EXPECT_EQ (a.editor->getShownEditorSize(), 100);
+    EXPECT_TRUE (a.editor->getTransform().isIdentity());
+
+    ui.click (a.control ("infoToggle"));
+    pumpMessages (250);
+    auto& button = dynamic_cast<truko::BarButton&> (a.control ("sizeButton"));
+    // This display is 1280 × 1024: 200 % (1024 × 1056) does not fit, so 175 % is shown.
+    struct Step { int chosen, shown; };
+    for (auto step : { Step { 125, 125 }, Step { 150, 150 }, Step { 175, 175 }, Step { 200, 175 }, Step { 100, 100 } })
+    {
+        ui.click (button); // found where it is now, at the size shown
+        pumpMessages (50);
+        EXPECT_EQ (a.editor->getEditorSize(), step.chosen);
+        EXPECT_EQ (a.editor->getShownEditorSize(), step.shown);
+        EXPECT_FLOAT_EQ (a.scale(), (float) step.shown / 100.0f) << step.chosen;
+        EXPECT_EQ (button.getButtonText(), "SIZE " + juce::String (step.shown) + "%");
+        // The layout itself never changes: it is drawn scaled as a whole.
+        EXPECT_EQ (a.editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 512, 528));
+        EXPECT_EQ (a.control ("driveKnob").getBounds(), juce::Rectangle<int> (152, 128, 80, 80));
+        EXPECT_EQ (a.processor.editorSize.load(), step.chosen);
+        EXPECT_EQ (truko::UserSettings (settingsFile()).editorSize(), step.chosen);
+    }
+
+    // At 150 % a drag lands on the control drawn under it: the drive knob's drawn centre.
+    a.editor->setEditorSize (150);
+    ui.click (a.control ("infoToggle")); // the panel closes
+    pumpMessages (250);
+    ASSERT_FALSE (a.control ("infoPanel").isVisible());
+    const auto before = a.processor.parameters.getRawParameterValue ("trukoDrive")->load();
+    const auto centre = ui.inWindow (a.control ("driveKnob"), { 40, 40 });
+    EXPECT_EQ (centre, juce::Point<int> (juce::roundToInt (192 * 1.5), juce::roundToInt (168 * 1.5)) + a.editor->getPosition());
+    ui.moveTo (centre);
+    ui.press (centre);
+    for (int dy = 15; dy <= 60; dy += 15)
+        ui.press (centre.translated (0, -dy)); // held down: a drag
+    ui.release (centre.translated (0, -60));
+    pumpMessages (20);
+    EXPECT_GT (a.processor.parameters.getRawParameterValue ("trukoDrive")->load(), before);
+}
+
+TEST_F (EditorSize, TheUsersSizeOpensEveryEditorAndTheProjectsOwnWins)
+{
+    juce::MemoryBlock savedAt150, savedBefore;
+    {
+        Sized untouched;
+        untouched.processor.getStateInformation (savedBefore); // a project where no size was chosen
+        Sized a;
+        a.editor->setEditorSize (150);
+        a.processor.getStateInformation (savedAt150);
+    }
+    EXPECT_EQ (truko::UserSettings (settingsFile()).editorSize(), 150);
+
+    // Another instance, and the same one reopened, open at the user's size.
+    Sized b;
+    EXPECT_EQ (b.editor->getEditorSize(), 150);
+    b.editor.reset (new VantosTrukoAudioProcessorEditor (b.processor));
+    EXPECT_EQ (b.editor->getEditorSize(), 150);
+
+    // The user moves on to 125 %: a project saved at 150 % still opens at 150 %, one without a
+    // size of its own at 125 %.
+    ASSERT_TRUE (truko::UserSettings (settingsFile()).setEditorSize (125));
+    EXPECT_EQ (Sized (&savedAt150).editor->getEditorSize(), 150);
+    EXPECT_EQ (Sized (&savedBefore).editor->getEditorSize(), 125);
+
+    // A project where no size was chosen saves what it always saved: no size attribute.
+    EXPECT_FALSE (juce::AudioProcessor::getXmlFromBinary (savedBefore.getData(), (int) savedBefore.getSize())->hasAttribute ("editorSize"));
+}
+
+TEST_F (EditorSize, AHostScaleAppliesOnTopAndTheScreenLimitsTheWhole)
+{
+    Sized a;
+    UiDriver ui (*a.editor);
+    a.editor->setEditorSize (125);
+    a.editor->setScaleFactor (1.5f); // as a host's wrapper does
+    EXPECT_EQ (a.editor->getShownEditorSize(), 125);
+    EXPECT_FLOAT_EQ (a.scale(), 1.875f);
+
+    // 1.5 × 175 % would be 1344 × 1386 on a 1280 × 1024 display: the largest that fits is 125 %.
+    a.editor->setEditorSize (175);
+    EXPECT_EQ (a.editor->getShownEditorSize(), 125);
+    a.editor->setScaleFactor (1.0f);
+    EXPECT_EQ (a.editor->getShownEditorSize(), 175);
+    EXPECT_FLOAT_EQ (a.scale(), 1.75f);
+}
+
+TEST_F (EditorSize, AHostThatRefusesTheNewSizeKeepsTheOldOne)
+{
+    // A plug-in in a host whose window stays 512 × 528 whatever the editor asks for.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    Processor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    processor.prepareToPlay (48000.0, 256);
+    juce::Component hostWindow;
+    hostWindow.setBounds (60, 60, 512, 528);
+    std::unique_ptr<VantosTrukoAudioProcessorEditor> editor (new VantosTrukoAudioProcessorEditor (processor));
+    hostWindow.addAndMakeVisible (*editor);
+    hostWindow.addToDesktop (0);
+    hostWindow.setVisible (true);
+    pumpMessages (100);
+
+    editor->setEditorSize (150);
+    EXPECT_EQ (editor->getShownEditorSize(), 150);
+    for (int waited = 0; waited < 3000 && editor->getShownEditorSize() != 100; waited += 50)
+        pumpMessages (50);
+    EXPECT_EQ (editor->getShownEditorSize(), 100);
+    EXPECT_TRUE (editor->getTransform().isIdentity());
+    EXPECT_EQ (dynamic_cast<truko::BarButton*> (editor->findControl ("sizeButton"))->getButtonText(), "SIZE 100%");
+    hostWindow.removeChildComponent (editor.get());
+}
