@@ -266,6 +266,11 @@ PresetResult PresetManager::preparePresetTarget (const juce::File& target) const
     if (! parent.isDirectory() && ! parent.createDirectory())
         return result (PresetError::presetFolderError, "Failed to create preset parent directory.");
 
+    // A folder of that name is never replaced (on Windows the replace would take it, contents
+    // and all).
+    if (target.isDirectory())
+        return result (PresetError::commitError, "A folder has the preset file's name.");
+
     const auto writable = target.existsAsFile() ? target.hasWriteAccess() : parent.hasWriteAccess();
     if (! writable)
         return result (PresetError::noWriteAccess, "Write access denied for preset target.");

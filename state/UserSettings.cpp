@@ -35,7 +35,9 @@ bool UserSettings::setEditorSize (int percent)
         xml = std::make_unique<juce::XmlElement> (rootTag);
     xml->setAttribute (editorSizeAttribute, percent);
 
-    if (! file.getParentDirectory().createDirectory())
+    // A folder of that name is never replaced (on Windows the replace would take it, contents
+    // and all).
+    if (file.isDirectory() || ! file.getParentDirectory().createDirectory())
         return false;
     juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
     juce::XmlElement::TextFormat format;

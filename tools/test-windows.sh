@@ -12,7 +12,9 @@
 #  - the editor's pictures on Windows (also at 150 % display scaling), with their pixel
 #    differences from the Linux ones;
 #  - a name typed into the editor embedded in a host window (truko-testhost.exe, openbox,
-#    real X input through Wine) is the name saved, and its letters fire no shortcut.
+#    real X input through Wine) is the name saved, and its letters fire no shortcut;
+#  - at 150 % display scaling with 200 % chosen, the host window is as large as both together,
+#    or the largest size that fits the screen.
 # Wine runs in a prefix of its own inside build-windows (presets land in its %APPDATA%).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -236,6 +238,19 @@ for id in bypassOn trukoSwitch; do
 done
 kill "$host_pid" "$openbox_pid" 2> /dev/null
 report "a name typed into the embedded editor under Wine is the name saved, and fires no shortcut" $typed_ok
+
+# --- The editor's size at 150 % display scaling ------------------------------------------------
+# 200 % chosen: 1536 x 1584 on a screen that holds it; on a 1280 x 1024 one the largest size
+# that fits (125 %: 960 x 990).
+wineserver -k 2> /dev/null || true
+size_ok=0
+for case in "2400x1800 1536x1584" "1280x1024 960x990"; do
+  screen="${case% *}"; expected="${case#* }"
+  got="$(xvfb-run -a -s "-screen 0 ${screen}x24" bash "$root/tools/windows/editor_size_check.sh" "$build" "$wine" "$work/size-$screen.log")"
+  echo "  screen $screen: the host window is ${got:-not shown} (expected $expected)"
+  [ "$got" = "$expected" ] || size_ok=1
+done
+report "at 150 % display scaling the 200 % editor's window is 1536 x 1584, or the largest size that fits" $size_ok
 
 wineserver -k 2> /dev/null || true
 echo

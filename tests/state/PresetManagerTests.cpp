@@ -302,6 +302,15 @@ TEST_F (PresetLibrary, FailedSavesReportTheStepAndLoseNothing)
     EXPECT_EQ (taken.message, "Failed to create preset parent directory.");
     pm.getUserFolder().getChildFile ("Taken").deleteFile();
 
+    // A folder where the preset file would go: it and what it holds stay.
+    const auto folderInTheWay = pm.userPresetFile ("Folder");
+    ASSERT_TRUE (folderInTheWay.createDirectory());
+    ASSERT_TRUE (folderInTheWay.getChildFile ("inside.txt").replaceWithText ("kept"));
+    const auto inTheWay = pm.saveUserPreset ("Folder");
+    EXPECT_EQ (inTheWay.code, PresetError::commitError);
+    EXPECT_EQ (folderInTheWay.getChildFile ("inside.txt").loadFileAsString(), "kept");
+    folderInTheWay.deleteRecursively();
+
    #if ! JUCE_WINDOWS
     // A read-only folder: no new file, no temporary file left behind. ([Windows] The read-only
     // attribute of a folder does not stop files being made in it; only access rights do, and

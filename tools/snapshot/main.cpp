@@ -98,6 +98,27 @@ int main (int argc, char** argv)
         hpf->onDragEnd();
         trukotools::pumpMessages (1200);
     }
+    for (auto size : { 100, 150, 200 })
+    {
+        // The editor at a size chosen for this project (the user's own setting is left alone),
+        // its info panel open, drawn at that size: what the window shows.
+        processor.editorSize = size;
+        VantosTrukoAudioProcessorEditor editor (processor);
+        editor.toggleInfoPanel();
+        editor.runTimerTickForTests();
+        trukotools::pumpMessages (350);
+        const auto scale = snapshotScale * (float) editor.getShownEditorSize() / 100.0f;
+        const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
+        const auto file = folder.getChildFile ("editor-size-" + juce::String (size) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        if (out.openedOk() && png.writeImageToStream (image, out))
+            std::cout << "wrote " << file.getFullPathName() << " (shown at " << editor.getShownEditorSize() << " %)" << std::endl;
+        else
+            std::cerr << "cannot write " << file.getFullPathName() << std::endl;
+    }
+    processor.editorSize = 0;
     {
         // The alignment delay at zero (dark) and above zero (light), in the advanced panel.
         VantosTrukoAudioProcessorEditor editor (processor);
