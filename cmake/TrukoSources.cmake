@@ -47,6 +47,7 @@ list(APPEND TRUKO_PRODUCT_SOURCES
     state/StateClipboard.cpp
     state/SavedState.cpp
     state/UserSettings.cpp
+    state/PresetNavigator.cpp
 )
 
 # Factory presets (and later pictures and fonts) compiled into the module.

@@ -30,14 +30,10 @@ const SaveMessage saveMessages[] = {
 //==============================================================================
 void VantosTrukoAudioProcessorEditor::loadPresetList()
 {
-    if (presetLibrary == nullptr)
-        return;
+    navigator->refresh();
     presetList.clear();
-    const auto& root = presetLibrary->getPresetRoot();
-    if (root.isDirectory())
-        for (auto& key : listPresetKeys (root)) // already in natural order, ignoring case
-            presetList.push_back ({ key, key });
-    presetListLoaded = true;
+    for (const auto& key : navigator->keys())
+        presetList.push_back ({ key, key });
 }
 
 bool VantosTrukoAudioProcessorEditor::presetKeyExists (const juce::String& key) const
@@ -55,22 +51,11 @@ juce::String VantosTrukoAudioProcessorEditor::defaultPresetKey()
     return resolvedPresetKey ({});
 }
 
-void VantosTrukoAudioProcessorEditor::checkSlotKeysAtConstruction()
-{
-    // "Default" alone is how older versions named the default preset.
-    for (int s = 0; s < 2; ++s)
-        slotPresetKey[s] = slotPresetKey[s].trim().equalsIgnoreCase ("Default") ? defaultPresetKey()
-                                                                                 : resolvedPresetKey (slotPresetKey[s]);
-}
-
 //==============================================================================
 void VantosTrukoAudioProcessorEditor::updatePresetDisplay()
 {
-    if (! presetListLoaded)
-        loadPresetList();
     const auto slot = currentSlot.load();
-    const auto key = resolvedPresetKey (slotPresetKey[slot]);
-    slotPresetKey[slot] = key;
+    const auto key = navigator->shownKey (slot);
 
     const auto split = splitPresetKey (key);
     auto name = split.ok ? split.name : key;
@@ -126,11 +111,9 @@ void VantosTrukoAudioProcessorEditor::showPresetBrowser()
 {
     if (isClosing)
         return;
-    if (! presetListLoaded)
-        loadPresetList();
     closeStateMenu();
 
-    const auto currentKey = slotPresetKey[currentSlot.load()];
+    const auto currentKey = navigator->shownKey (currentSlot.load());
     auto content = std::make_unique<TrukoPresetCalloutContent> (buildBrowserRows (presetList, currentKey), &categoryExpanded,
                                                                 ! isFactoryKey (currentKey));
     juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
@@ -193,21 +176,18 @@ void VantosTrukoAudioProcessorEditor::loadPresetFromKey (const juce::String& req
     const auto slot = currentSlot.load();
     if (! presetKeyExists (key))
     {
-        slotPresetKey[slot] = key;
         updatePresetDisplay();
         return;
     }
     const auto file = presetLibrary->keyToFile (key);
 
     closePresetBrowser();
-    slotPresetKey[slot] = key;
     processorRef.getSlots().setSlotPresetPath (slot, key);
     presetLibrary->loadPresetFile (file);
 
     updateLimiterButton();
     updateFilterAndPhaseButtons();
     updateChannelModeButton();
-    slotPresetKey[slot] = key;
     processorRef.getSlots().setSlotPresetPath (slot, key);
 
     presetFlashOverlay.setBounds (presetButton.getBounds());
@@ -222,31 +202,16 @@ void VantosTrukoAudioProcessorEditor::loadPresetFromKey (const juce::String& req
 
 void VantosTrukoAudioProcessorEditor::stepPreset (int direction)
 {
-    if (! presetListLoaded)
-        loadPresetList();
-    if (presetLibrary == nullptr || presetList.empty())
+    if (presetLibrary == nullptr)
         return;
-    const auto n = (int) presetList.size();
-    auto key = slotPresetKey[currentSlot.load()].trim();
-    if (key.isEmpty())
-        key = presetList.front().key;
-    auto i = 0;
-    for (int j = 0; j < n; ++j)
-        if (presetList[(size_t) j].key == key)
-        {
-            i = j;
-            break;
-        }
-    const auto target = (((i + direction) % n) + n) % n;
-    loadPresetFromKey (presetList[(size_t) target].key);
+    if (const auto key = navigator->stepFrom (currentSlot.load(), direction); key.isNotEmpty())
+        loadPresetFromKey (key);
 }
 
 void VantosTrukoAudioProcessorEditor::savePresetAs()
 {
-    if (! presetListLoaded)
-        loadPresetList();
     juce::String initial ("My Preset");
-    const auto key = slotPresetKey[currentSlot.load()].trim();
+    const auto key = navigator->shownKey (currentSlot.load());
     if (key.isNotEmpty() && ! isFactoryKey (key))
     {
         const auto split = splitPresetKey (key);
@@ -311,9 +276,7 @@ void VantosTrukoAudioProcessorEditor::showSaveResult (int code)
 
 void VantosTrukoAudioProcessorEditor::deleteCurrentPreset()
 {
-    if (! presetListLoaded)
-        loadPresetList();
-    const auto key = slotPresetKey[currentSlot.load()];
+    const auto key = navigator->shownKey (currentSlot.load());
     if (key.isEmpty())
     {
         openConfirmDialog ("Delete Preset", "No preset selected. Select a preset to delete.", "OK", {}, nullptr);
@@ -337,7 +300,7 @@ void VantosTrukoAudioProcessorEditor::onDeleteConfirmed (int result)
 {
     if (result != 1 || presetLibrary == nullptr)
         return;
-    const auto key = slotPresetKey[currentSlot.load()];
+    const auto key = navigator->shownKey (currentSlot.load());
     presetLibrary->deletePresetFile (key);   // refuses anything outside the user presets
     loadPresetList();
     loadPresetFromKey (defaultPresetKey());

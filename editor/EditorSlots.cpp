@@ -22,7 +22,7 @@ void VantosTrukoAudioProcessorEditor::switchToSlot (int slot)
     slotAButton.setSelected (s == 0);
     slotBButton.setSelected (s == 1);
     currentSlot = s;
-    syncSlotMirror (s);
+    showSlot (s);
     refreshZOrder();
 }
 
@@ -40,7 +40,7 @@ void VantosTrukoAudioProcessorEditor::copyActiveSlot()
     }
     if (copied)
     {
-        syncSlotMirror (1 - currentSlot);
+        showSlot (1 - currentSlot);
         flashSlotButton (1 - currentSlot);
     }
     else
@@ -54,20 +54,10 @@ bool VantosTrukoAudioProcessorEditor::isSlotDirty (int s) const noexcept
     return processorRef.getSlots().isSlotDirty (s);
 }
 
-void VantosTrukoAudioProcessorEditor::validateSlotKey (int s)
+void VantosTrukoAudioProcessorEditor::showSlot (int)
 {
-    s = truko::SlotStore::clampSlot (s);
-    // What is shown: the slot's key, or the default preset while its file is missing. The
-    // slot keeps its key (the file may come back, or the project move to where it exists).
-    slotPresetKey[s] = resolvedPresetKey (slotPresetKey[s]);
-}
-
-void VantosTrukoAudioProcessorEditor::syncSlotMirror (int s)
-{
-    if (s < 0 || s > 1)
-        return;
-    const auto key = processorRef.getSlots().getSlotPresetPath (s).trim();
-    slotPresetKey[s] = resolvedPresetKey (key);
+    // What a slot shows comes from the slot itself (see PresetNavigator): only the display is
+    // brought up to date.
     updatePresetDisplay();
     repaint();
 }
@@ -89,7 +79,7 @@ bool VantosTrukoAudioProcessorEditor::pasteStateFromClipboard (int s)
     s = truko::SlotStore::clampSlot (s);
     if (! truko::pasteClipboardIntoSlot (processorRef.getSlots(), s))
         return false;
-    syncSlotMirror (s);
+    showSlot (s);
     return true;
 }
 
@@ -112,7 +102,7 @@ void VantosTrukoAudioProcessorEditor::showStateMenu (int slot, juce::Component& 
         {
             if (safeThis != nullptr && safeThis->processorRef.copySlot (b, 1 - b))
             {
-                safeThis->syncSlotMirror (1 - b);
+                safeThis->showSlot (1 - b);
                 safeThis->flashSlotButton (1 - b);
             }
         },
@@ -130,7 +120,7 @@ void VantosTrukoAudioProcessorEditor::showStateMenu (int slot, juce::Component& 
         {
             if (safeThis != nullptr && safeThis->processorRef.resetSlotToDefault (b))
             {
-                safeThis->syncSlotMirror (b);
+                safeThis->showSlot (b);
                 safeThis->flashButton (safeThis->slotButton (b), 0.3f);
             }
         },

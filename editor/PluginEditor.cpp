@@ -59,6 +59,7 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
 void VantosTrukoAudioProcessorEditor::build()
 {
     presetLibrary = &processorRef.getPresetManager();
+    navigator = std::make_unique<PresetNavigator> (*presetLibrary, processorRef.getSlots());
 
     // 1. Look-and-feel, change listener, keyboard focus and the shortcut listener.
     setLookAndFeel (&phatLookAndFeel);
@@ -274,7 +275,6 @@ void VantosTrukoAudioProcessorEditor::build()
     slotAButton.setSelected (slotA);
     slotBButton.setSelected (! slotA);
     currentSlot = slotA ? 0 : 1;
-    takeSlotKeysFromProcessor();
     lastStateVersion = processorRef.getStateVersion();
 
     advancedButton.addListener (this);
@@ -338,10 +338,8 @@ void VantosTrukoAudioProcessorEditor::build()
         bypassOverlay.setVisible (false);
     }
 
-    // 19. The preset list and the slots' keys.
-    if (! presetListLoaded)
-        loadPresetList();
-    checkSlotKeysAtConstruction();
+    // 19. The preset list and what the slot shows.
+    loadPresetList();
     updatePresetDisplay();
 
     // 20. (A press anywhere also means the keyboard should come here: see keepKeyboardFocusInside.)
@@ -684,7 +682,6 @@ void VantosTrukoAudioProcessorEditor::timerCallback()
     if (presetListChanged.exchange (false)) { updatePresetDisplay(); changed = true; }
     if (presetNamesChanged.exchange (false))
     {
-        takeSlotKeysFromProcessor();
         updateChannelModeButton();
         updatePresetDisplay();
         changed = true;
@@ -776,15 +773,6 @@ void VantosTrukoAudioProcessorEditor::keepKeyboardFocusInside()
         grabKeyboardFocus();
 }
 
-void VantosTrukoAudioProcessorEditor::takeSlotKeysFromProcessor()
-{
-    juce::String keys[2];
-    processorRef.getSlots().getSlotPresetPaths (keys[0], keys[1]);
-    for (int s = 0; s < 2; ++s)
-        if (keys[s].isNotEmpty())
-            slotPresetKey[s] = keys[s];
-}
-
 void VantosTrukoAudioProcessorEditor::syncFromProcessor()
 {
     const auto version = processorRef.getStateVersion();
@@ -795,11 +783,6 @@ void VantosTrukoAudioProcessorEditor::syncFromProcessor()
     currentSlot = slotA ? 0 : 1;
     slotAButton.setSelected (slotA);
     slotBButton.setSelected (! slotA);
-    takeSlotKeysFromProcessor();
-    if (! presetListLoaded)
-        loadPresetList();
-    validateSlotKey (0);
-    validateSlotKey (1);
     updateLimiterButton();
     updateFilterAndPhaseButtons();
     updateChannelModeButton();

@@ -15,6 +15,7 @@
 #include "presetui/PresetBrowser.h"
 #include "state/EditorSize.h"
 #include "state/PresetManager.h"
+#include "state/PresetNavigator.h"
 
 class VantosTrukoAudioProcessor;
 namespace KelDialog
@@ -128,14 +129,15 @@ public:
     void copyActiveSlot();
     void showStateMenu (int slot, juce::Component& button);
     void closeStateMenu();
-    void validateSlotKey (int slot);
-    void syncSlotMirror (int slot);
+    // Brings the display up to date with what a slot now holds.
+    void showSlot (int slot);
     void flashSlotButton (int slot);
     bool copyStateToClipboard (int slot);
     bool pasteStateFromClipboard (int slot);
     juce::CallOutBox* getStateMenuCallout() const noexcept { return stateMenuCallout.getComponent(); }
     int getCurrentSlot() const noexcept { return currentSlot.load(); }
-    const juce::String& getSlotPresetKey (int slot) const noexcept { return slotPresetKey[slot < 1 ? 0 : 1]; }
+    // The preset a slot shows (its own key, or the default while that file is missing).
+    juce::String getSlotPresetKey (int slot) const { return navigator->shownKey (slot); }
     bool isSlotDirty (int slot) const noexcept;
 
     VantosTrukoAudioProcessor& getProcessor() noexcept { return processorRef; }
@@ -158,10 +160,8 @@ private:
     void timerCallback() override;
     void syncFromProcessor();
     void applyBypassDisplay (bool bypassed);
-    void checkSlotKeysAtConstruction();
     void scheduleCalloutClosedStep();
     void runCalloutClosedStep();
-    void takeSlotKeysFromProcessor();
     void placePresetCallout();
     void setButtonColours (truko::BarButton& b, juce::uint32 fill, juce::uint32 text, bool accentOutline);
     void flashOverlayOver (juce::Component& button, juce::Colour colour, float peak, int repeats);
@@ -183,13 +183,12 @@ private:
 
     std::atomic<int> currentSlot { 0 };
     int lastStateVersion = -1;
-    juce::String slotPresetKey[2] { truko::defaultPresetKey, truko::defaultPresetKey };
     VantosTrukoAudioProcessor& processorRef;
     truko::PhatLookAndFeel phatLookAndFeel;
     juce::Image backgroundImage;
     truko::PresetManager* presetLibrary = nullptr;
-    std::vector<PresetListEntry> presetList;
-    bool presetListLoaded = false;
+    std::unique_ptr<truko::PresetNavigator> navigator;
+    std::vector<PresetListEntry> presetList;   // the browser's rows, from the navigator's keys
     std::map<juce::String, bool> categoryExpanded;
     std::atomic<bool> presetListChanged { false }, bypassChanged { false }, filterOrPhaseChanged { false },
         limiterChanged { false }, channelModeChanged { false }, presetNamesChanged { false }, bypassValue { false };

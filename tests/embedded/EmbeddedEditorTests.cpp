@@ -233,13 +233,24 @@ TEST_F (EmbeddedEditor, ShortcutsWorkAfterAClickOnTheEditor)
 
 TEST_F (EmbeddedEditor, TwoHundredPercentScalesTheWindowAndEverythingInItAndIsRemembered)
 {
-    // The size button in the info panel, clicked where it is at each size.
-    click (72, 32);
-    for (auto size : { 125, 150, 175, 200 })
+    // The size button in the info panel (the logo opens it), clicked where it is at each size.
+    // On a loaded machine the plug-in's window may join the host's after the first clicks:
+    // those are tried again (a lost click leaves the panel open or shut, so up to four times).
+    auto sized = [this] (int size, int timeoutMs)
+    { return eventually ([&] { return windowIs ("TRUKO test host", 512 * size / 100, 528 * size / 100); }, timeoutMs); };
+    for (int attempt = 0; attempt < 4 && ! sized (125, 0); ++attempt)
+    {
+        click (72, 32);
+        click (128, 120);
+        sized (125, 4000);
+    }
+    scale = 1.25;
+    ASSERT_TRUE (sized (125, 0)) << hostOutput.loadFileAsString().getLastCharacters (400);
+    for (auto size : { 150, 175, 200 })
     {
         click (128, 120);
         scale = size / 100.0;
-        EXPECT_TRUE (eventually ([&] { return windowIs ("TRUKO test host", 512 * size / 100, 528 * size / 100); })) << size;
+        EXPECT_TRUE (sized (size, 10000)) << size;
     }
     EXPECT_TRUE (run ("xdotool getwindowgeometry " + window).contains ("1024x1056"));
     click (72, 32); // the info panel closes

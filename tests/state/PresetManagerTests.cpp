@@ -1,4 +1,5 @@
 #include "StateTestHelpers.h"
+#include "state/PresetNavigator.h"
 
 #if ! JUCE_WINDOWS
  #include <unistd.h>
@@ -326,4 +327,57 @@ TEST_F (PresetLibrary, FailedSavesReportTheStepAndLoseNothing)
     pm.getUserFolder().setReadOnly (false);
    #endif
     locked.setReadOnly (false);
+}
+
+TEST_F (PresetLibrary, TheNavigatorShowsWhatEachSlotHoldsAndStepsRoundTheList)
+{
+    auto& pm = presets();
+    auto& slots = processor->getSlots();
+    truko::PresetNavigator navigator (pm, slots);
+    const auto keys = navigator.keys();
+    ASSERT_GE (keys.size(), 3);
+    EXPECT_EQ (keys, truko::listPresetKeys (pm.getPresetRoot()));
+
+    // What a slot shows, for the keys it may hold.
+    struct Case { const char* held; juce::String shown; };
+    const Case cases[] = {
+        { "Factory/Grindy Pedal", "Factory/Grindy Pedal" },
+        { "  Factory/Grindy Pedal ", "Factory/Grindy Pedal" },
+        { "User/Gone", truko::defaultPresetKey },        // its file is missing
+        { "Default", truko::defaultPresetKey },          // as older versions named it
+        { "", truko::defaultPresetKey },
+        { "../outside", truko::defaultPresetKey },
+    };
+    for (const auto& c : cases)
+    {
+        slots.setSlotPresetPath (1, c.held);
+        EXPECT_EQ (navigator.shownKey (1), c.shown) << c.held;
+    }
+    slots.setSlotPresetPath (1, "User/Gone");
+    EXPECT_EQ (navigator.shownKey (1), truko::defaultPresetKey);
+    EXPECT_EQ (slots.getSlotPresetPath (1), "User/Gone"); // the slot keeps its key
+
+    // Steps go round both ends; each slot steps from what it shows.
+    slots.setSlotPresetPath (0, keys[keys.size() - 1]);
+    EXPECT_EQ (navigator.stepFrom (0, 1), keys[0]);
+    EXPECT_EQ (navigator.stepFrom (0, -1), keys[keys.size() - 2]);
+    slots.setSlotPresetPath (1, keys[0]);
+    EXPECT_EQ (navigator.stepFrom (1, -1), keys[keys.size() - 1]);
+    EXPECT_EQ (navigator.stepFrom (1, 1), keys[1]);
+
+    // A preset saved later is in the list once it is read again.
+    ASSERT_TRUE (pm.saveUserPreset ("Zz Navigated").ok());
+    EXPECT_FALSE (navigator.keys().contains ("User/Zz Navigated"));
+    navigator.refresh();
+    EXPECT_TRUE (navigator.keys().contains ("User/Zz Navigated"));
+
+    // An empty folder: nothing to step to.
+    pm.getPresetRoot().deleteRecursively();
+    navigator.refresh();
+    EXPECT_TRUE (navigator.keys().isEmpty());
+    EXPECT_EQ (navigator.stepFrom (0, 1), juce::String());
+
+    // The factory presets back for the tests after this one in the same process.
+    truko::PresetManager::resetFactoryInstallForTests();
+    pm.installFactoryPresets();
 }
