@@ -18,6 +18,7 @@ set(TRUKO_PRODUCT_SOURCES
     processor/OversamplingSettings.cpp
     processor/vst3/WrapperStateTrailer.cpp
     editor/PluginEditor.cpp
+    editor/DialogStack.cpp
     presetui/Fonts.cpp
     presetui/PortableTypeface.cpp
     presetui/LookAndFeels.cpp

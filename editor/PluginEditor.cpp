@@ -507,9 +507,7 @@ void VantosTrukoAudioProcessorEditor::tearDown()
         // Without the message thread nothing may touch a component: only drop what we own.
         presetCallout = nullptr;
         stateMenuCallout = nullptr;
-        dialogHosts.clear();
-        topDialog = nullptr;
-        openDialogCount = 0;
+        dialogs.forgetAll();
         releaseAttachments();
     }
 
@@ -705,12 +703,6 @@ void VantosTrukoAudioProcessorEditor::timerCallback()
     keepKeyboardFocusInside();
 }
 
-KelDialog::KelDialogTextEditor* VantosTrukoAudioProcessorEditor::getOpenTextField() const noexcept
-{
-    auto* host = dynamic_cast<KelDialog::EmbeddedDialogHost*> (topDialog.getComponent());
-    auto* field = host != nullptr ? host->getTextField() : nullptr;
-    return field != nullptr && field->isShowing() ? field : nullptr;
-}
 
 void VantosTrukoAudioProcessorEditor::focusTextFieldKeepingSelection (KelDialog::KelDialogTextEditor& field)
 {
@@ -746,7 +738,7 @@ void VantosTrukoAudioProcessorEditor::keepKeyboardFocusInside()
     }
 
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    auto* dialog = topDialog.getComponent();
+    auto* dialog = dialogs.top();
     const auto settled = field != nullptr ? (focused != nullptr && dialog != nullptr && dialog->isParentOf (focused))
                                           : (focused != nullptr && (focused == this || isParentOf (focused)));
     const auto wanted = now < keyboardWantedUntil;
@@ -971,7 +963,7 @@ void VantosTrukoAudioProcessorEditor::refreshZOrder()
     for (auto* callout : { presetCallout.getComponent(), stateMenuCallout.getComponent() })
         if (callout != nullptr)
             callout->toFront (true);
-    if (auto* dialog = topDialog.getComponent())
+    if (auto* dialog = dialogs.top())
     {
         // The dialog keeps the focus; one of its own fields (the preset name) keeps it too.
         const auto takeFocus = ! dialog->hasKeyboardFocus (true) && dialog->isShowing();
@@ -1063,40 +1055,19 @@ void VantosTrukoAudioProcessorEditor::showDialog (std::unique_ptr<juce::Componen
     if (host == nullptr)
         return;
     closePresetBrowser();
-    auto* raw = host.get();
-    dialogHosts.push_back (std::move (host));
-    addAndMakeVisible (raw);
-    raw->setBounds (getLocalBounds());
-    topDialog = raw;
-    ++openDialogCount;
+    dialogs.show (std::move (host));
     refreshZOrder(); // brings the new dialog to the front with the focus
 }
 
 void VantosTrukoAudioProcessorEditor::removeDialog (juce::Component* host)
 {
-    const auto it = std::find_if (dialogHosts.begin(), dialogHosts.end(), [host] (auto& h) { return h.get() == host; });
-    if (it == dialogHosts.end())
-        return;
-    host->setLookAndFeel (nullptr);
-    removeChildComponent (host);
-    auto owned = std::move (*it);
-    dialogHosts.erase (it);
-    owned.reset();
-    openDialogCount = std::max (0, openDialogCount.load() - 1);
-    topDialog = dialogHosts.empty() ? nullptr : dialogHosts.back().get();
+    dialogs.remove (host);
     refreshZOrder();
 }
 
 void VantosTrukoAudioProcessorEditor::closeAllDialogs()
 {
-    for (auto& host : dialogHosts)
-    {
-        host->setLookAndFeel (nullptr);
-        removeChildComponent (host.get());
-    }
-    dialogHosts.clear();
-    topDialog = nullptr;
-    openDialogCount = 0;
+    dialogs.closeAll();
     refreshZOrder();
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "editor/Controls.h"
+#include "editor/DialogStack.h"
 #include "editor/MessageThreadHold.h"
 #include "editor/Meters.h"
 #include "editor/MsDelayForPhaseControl.h"
@@ -88,10 +89,10 @@ public:
     void showDialog (std::unique_ptr<juce::Component> host) override;
     void removeDialog (juce::Component* host) override;
     void closeAllDialogs();
-    int getOpenDialogCount() const noexcept { return openDialogCount.load(); }
-    juce::Component* getTopDialog() const noexcept { return topDialog.getComponent(); }
+    int getOpenDialogCount() const noexcept { return dialogs.count(); }
+    juce::Component* getTopDialog() const noexcept { return dialogs.top(); }
     // The field of the open dialog that asks for text, or null.
-    KelDialog::KelDialogTextEditor* getOpenTextField() const noexcept;
+    KelDialog::KelDialogTextEditor* getOpenTextField() const noexcept { return dialogs.openTextField(); }
     // Gives the field the keyboard focus. The first time its own rule applies (the proposed
     // name is selected); later what was typed stays, with the caret or selection where it was.
     void focusTextFieldKeepingSelection (KelDialog::KelDialogTextEditor& field);
@@ -193,11 +194,9 @@ private:
     std::atomic<bool> presetListChanged { false }, bypassChanged { false }, filterOrPhaseChanged { false },
         limiterChanged { false }, channelModeChanged { false }, presetNamesChanged { false }, bypassValue { false };
     int lastInputChannels = -1, lastOutputChannels = -1;
-    std::vector<std::unique_ptr<juce::Component>> dialogHosts;
-    juce::Component::SafePointer<juce::Component> topDialog;
+    truko::DialogStack dialogs { *this };
     juce::Component::SafePointer<juce::TextEditor> newestTextField;
     double keyboardWantedUntil = 0.0;
-    std::atomic<int> openDialogCount { 0 };
     juce::Image ledImageData, toggleImageData, switchImageData;
 
     juce::ImageComponent ledImage;
