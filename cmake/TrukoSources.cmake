@@ -19,6 +19,7 @@ set(TRUKO_PRODUCT_SOURCES
     processor/vst3/WrapperStateTrailer.cpp
     editor/PluginEditor.cpp
     editor/DialogStack.cpp
+    editor/InfoPanelView.cpp
     presetui/Fonts.cpp
     presetui/PortableTypeface.cpp
     presetui/LookAndFeels.cpp

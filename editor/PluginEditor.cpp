@@ -36,11 +36,7 @@ VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAud
       limiterModeButton ("SAFE", montserratMedium (15.0f)),
       phaseButton ("PH 0", montserratMedium (15.0f)),
       filterPlacementButton ("FILTERS: POST", montserratMedium (15.0f)),
-      manualButton ("MANUAL", montserratMedium (15.0f)),
-      websiteButton ("WEBSITE", montserratMedium (15.0f)),
-      shortcutsButton ("SHORTCUTS", montserratMedium (15.0f)),
-      sizeButton ("SIZE 100%", montserratMedium (15.0f)),
-      oversamplingButtons (p.parameters.getParameter (ParamIDs::oversampling), p.parameters.getParameter (ParamIDs::renderOversampling))
+      infoPanel (p.parameters.getParameter (ParamIDs::oversampling), p.parameters.getParameter (ParamIDs::renderOversampling))
 {
     // Construction registers listeners with the processor as it goes: should a step fail (out
     // of memory), what was done so far is undone before the failure leaves, so nothing is left
@@ -131,7 +127,7 @@ void VantosTrukoAudioProcessorEditor::build()
     attachButton (bypassAttachment, bypassSwitch, ParamIDs::bypassOn);
 
     // 9. Panels.
-    for (auto* panel : { &advancedPanel, &infoPanel })
+    for (auto* panel : std::initializer_list<juce::Component*> { &advancedPanel, &infoPanel })
     {
         addChildComponent (*panel);
         panel->setOpaque (false);
@@ -147,21 +143,10 @@ void VantosTrukoAudioProcessorEditor::build()
     infoToggle.onClick = [this] { toggleInfoPanel(); };
     addAndMakeVisible (infoToggle);
 
-    // 11. Info panel links and the shortcut switch.
-    for (auto* b : { &manualButton, &websiteButton, &shortcutsButton, &sizeButton })
-    {
+    // 11. The info panel's buttons.
+    for (auto* b : { &infoPanel.manualButton, &infoPanel.websiteButton, &infoPanel.shortcutsButton, &infoPanel.sizeButton })
         b->addListener (this);
-        b->setDrawOutline (false);
-        b->setForceWhiteText (false);
-        b->setFilledStyle (true);
-        b->setAccentHover (true);
-        b->setAutoContrastText (true);
-        b->setWantsKeyboardFocus (false);
-        infoPanel.addAndMakeVisible (*b);
-    }
-    shortcutsButton.getProperties().set ("role", "shortcut");
     updateShortcutsButton();
-    infoPanel.addAndMakeVisible (oversamplingButtons);
 
     // 12. Advanced panel.
     for (auto* b : { &channelModeButton, &limiterModeButton, &phaseButton, &filterPlacementButton })
@@ -400,9 +385,7 @@ int VantosTrukoAudioProcessorEditor::largestSizeThatFits (int percent) const
 void VantosTrukoAudioProcessorEditor::showSize (int percent)
 {
     shownSize = percent;
-    sizeButton.setButtonText ("SIZE " + juce::String (shownSize) + "%");
-    setButtonColours (sizeButton, shownSize != EditorSize::standard ? 0xFFE6E7E8 : 0xFF2D2D2D,
-                      shownSize != EditorSize::standard ? 0xFF000000 : 0xFFFFFFFF, false);
+    infoPanel.showSize (shownSize);
     // The host's wrapper sizes its window to the editor as transformed, and asks the host to
     // follow (resizeView).
     juce::AudioProcessorEditor::setScaleFactor (hostScale * (float) shownSize / 100.0f);
@@ -449,7 +432,7 @@ std::array<truko::BarButton*, 14> VantosTrukoAudioProcessorEditor::allBarButtons
 {
     return { &presetButton, &prevPresetButton, &nextPresetButton, &slotAButton, &slotBButton, &advancedButton,
              &channelModeButton, &limiterModeButton, &phaseButton, &filterPlacementButton,
-             &manualButton, &websiteButton, &shortcutsButton, &sizeButton };
+             &infoPanel.manualButton, &infoPanel.websiteButton, &infoPanel.shortcutsButton, &infoPanel.sizeButton };
 }
 
 void VantosTrukoAudioProcessorEditor::releaseAttachments()
@@ -553,11 +536,6 @@ void VantosTrukoAudioProcessorEditor::resized()
     outputSlider.setBounds (414, 162, 60, 266);
     infoToggle.setBounds (16, 0, 112, 64);
     infoPanel.setBounds (8, 72, 240, 288);
-    manualButton.setBounds (56, 152, 128, 32);
-    websiteButton.setBounds (56, 192, 128, 32);
-    shortcutsButton.setBounds (56, 232, 128, 32);
-    sizeButton.setBounds (56, 32, 128, 32);
-    oversamplingButtons.setBounds (56, 72, 128, 72);
     advancedPanel.setBounds (256, 72, 240, 344);
     channelModeButton.setBounds (56, 24, 128, 32);
     limiterModeButton.setBounds (56, 64, 128, 32);
@@ -849,9 +827,7 @@ void VantosTrukoAudioProcessorEditor::updateLimiterButton()
 
 void VantosTrukoAudioProcessorEditor::updateShortcutsButton()
 {
-    const auto enabled = processorRef.uiShortcutsEnabled.load();
-    shortcutsButton.setToggleState (enabled, juce::dontSendNotification);
-    setButtonColours (shortcutsButton, enabled ? 0xFFD368AC : 0xFF2D2D2D, 0xFFFFFFFF, false);
+    infoPanel.showShortcuts (processorRef.uiShortcutsEnabled.load());
 }
 
 //==============================================================================
@@ -1025,13 +1001,13 @@ void VantosTrukoAudioProcessorEditor::buttonClicked (juce::Button* button)
         stepPreset (1);
     else if (button == &presetButton)
         togglePresetBrowser();
-    else if (button == &manualButton)
+    else if (button == &infoPanel.manualButton)
         juce::URL (TRUKO_MANUAL_URL).launchInDefaultBrowser();
-    else if (button == &websiteButton)
+    else if (button == &infoPanel.websiteButton)
         juce::URL (TRUKO_WEBSITE_URL).launchInDefaultBrowser();
-    else if (button == &sizeButton)
+    else if (button == &infoPanel.sizeButton)
         setEditorSize (EditorSize::next (chosenSize));
-    else if (button == &shortcutsButton)
+    else if (button == &infoPanel.shortcutsButton)
     {
         processorRef.uiShortcutsEnabled = ! processorRef.uiShortcutsEnabled.load();
         updateShortcutsButton();
@@ -1119,8 +1095,8 @@ juce::Component* VantosTrukoAudioProcessorEditor::findControl (const juce::Strin
         { "presetButton", &presetButton }, { "prevPresetButton", &prevPresetButton }, { "nextPresetButton", &nextPresetButton },
         { "slotAButton", &slotAButton }, { "slotBButton", &slotBButton }, { "advancedButton", &advancedButton },
         { "infoToggle", &infoToggle }, { "infoPanel", &infoPanel }, { "advancedPanel", &advancedPanel },
-        { "manualButton", &manualButton }, { "websiteButton", &websiteButton }, { "shortcutsButton", &shortcutsButton },
-        { "sizeButton", &sizeButton },
+        { "manualButton", &infoPanel.manualButton }, { "websiteButton", &infoPanel.websiteButton },
+        { "shortcutsButton", &infoPanel.shortcutsButton }, { "sizeButton", &infoPanel.sizeButton },
         { "channelModeButton", &channelModeButton }, { "limiterModeButton", &limiterModeButton },
         { "phaseButton", &phaseButton }, { "msDelayControl", &msDelayControl }, { "filterPlacementButton", &filterPlacementButton },
         { "hpfKnob", &hpfKnob }, { "mixKnob", &mixKnob }, { "lpfKnob", &lpfKnob }, { "versionLabel", &versionLabel },

@@ -9,7 +9,7 @@
 #include "editor/MessageThreadHold.h"
 #include "editor/Meters.h"
 #include "editor/MsDelayForPhaseControl.h"
-#include "editor/OversamplingButtons.h"
+#include "editor/InfoPanelView.h"
 #include "presetui/BarButton.h"
 #include "presetui/DialogLayer.h"
 #include "presetui/LookAndFeels.h"
@@ -223,15 +223,13 @@ private:
     std::unique_ptr<truko::KelVOXHitboxLNF> hitboxLookAndFeel;
     std::unique_ptr<truko::KelVOXPanelOutsideClickListener> outsideClickListener;
     std::atomic<bool> isClosing { false }; // read by parameter listeners on any thread
-    truko::InfoPanel infoPanel;
+    truko::InfoPanelView infoPanel;
     truko::KelVOXPanelToggleHitboxButton infoToggle;
     truko::InfoPanel advancedPanel;
-    truko::BarButton manualButton, websiteButton, shortcutsButton, sizeButton;
     int chosenSize = truko::EditorSize::standard, shownSize = truko::EditorSize::standard;
     int sizeBeforeChange = truko::EditorSize::standard;
     double sizeCheckUntil = 0.0;   // while the host's window is to follow a new size
     float hostScale = 1.0f;
-    truko::OversamplingButtons oversamplingButtons;
     truko::InteractiveSlider hpfKnob, mixKnob, lpfKnob;
     juce::Label knobLabels[6];   // name, value for hpf, mix, lpf
     std::unique_ptr<truko::SmallKnobLabelController> labelControllers[3];
