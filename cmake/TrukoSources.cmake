@@ -20,6 +20,7 @@ set(TRUKO_PRODUCT_SOURCES
     editor/PluginEditor.cpp
     editor/DialogStack.cpp
     editor/InfoPanelView.cpp
+    editor/TopBar.cpp
     presetui/Fonts.cpp
     presetui/PortableTypeface.cpp
     presetui/LookAndFeels.cpp

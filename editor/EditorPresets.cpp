@@ -61,25 +61,17 @@ void VantosTrukoAudioProcessorEditor::updatePresetDisplay()
     auto name = split.ok ? split.name : key;
     if (name.isEmpty())
         name = "Default";
-    const auto dirty = isSlotDirty (slot);
-    presetButton.getProperties().set ("presetName", name);
-    presetButton.getProperties().set ("presetDirty", dirty);
-    presetButton.setButtonText (" " + name + " " + (dirty ? "*" : ""));
-    presetButton.repaint();
+    topBar.showPreset (name, isSlotDirty (slot));
 }
 
 void VantosTrukoAudioProcessorEditor::setMenuHoverLock (bool on)
 {
-    for (auto* b : { &prevPresetButton, &presetButton, &nextPresetButton })
-        b->getProperties().set ("menuHoverLock", on);
+    topBar.setMenuHoverLock (on);
 }
 
 void VantosTrukoAudioProcessorEditor::resetBarHover()
 {
-    const auto mouse = getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt());
-    for (auto* b : { &prevPresetButton, &presetButton, &nextPresetButton })
-        if (! b->getBounds().contains (mouse))
-            b->setHoverTarget (0.0f);
+    topBar.resetHover (topBar.getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt()));
 }
 
 //==============================================================================
@@ -123,20 +115,19 @@ void VantosTrukoAudioProcessorEditor::showPresetBrowser()
     content->onCloseBrowser = [safeThis] { if (safeThis != nullptr) safeThis->closePresetBrowser(); };
 
     setMenuHoverLock (true);
-    for (auto* b : { &prevPresetButton, &presetButton, &nextPresetButton })
-        b->setHoverTarget (1.0f);
+    topBar.lightPresetButtons();
 
     const auto visible = (int) content->getVisibleRows().size();
     content->setSize (TrukoPresetCalloutContent::width,
                       visible <= 13 ? TrukoPresetCalloutContent::rowHeight * visible + 8 : 400);
     auto* contentPtr = content.get();
-    const juce::Rectangle<int> area (prevPresetButton.getX() - 80, presetButton.getBottom(), TrukoPresetCalloutContent::width, 1);
+    const juce::Rectangle<int> area (topBar.prevPresetButton.getX() - 80, topBar.presetButton.getBottom(), TrukoPresetCalloutContent::width, 1);
     auto& callout = juce::CallOutBox::launchAsynchronously (std::move (content), area, this);
     callout.setLookAndFeel (calloutLookAndFeel.get());
     callout.setDismissalMouseClicksAreAlwaysConsumed (false);
     callout.addComponentListener (this);
 
-    const juce::Point<int> topLeft (prevPresetButton.getX() - 80, presetButton.getBottom() + 6);
+    const juce::Point<int> topLeft (topBar.prevPresetButton.getX() - 80, topBar.presetButton.getBottom() + 6);
     const juce::Point<int> anchor = callout.getParentComponent() != nullptr
                                         ? callout.getParentComponent()->getLocalPoint (this, topLeft) : topLeft;
     contentPtr->setAnchor (anchor);
@@ -190,11 +181,11 @@ void VantosTrukoAudioProcessorEditor::loadPresetFromKey (const juce::String& req
     updateChannelModeButton();
     processorRef.getSlots().setSlotPresetPath (slot, key);
 
-    presetFlashOverlay.setBounds (presetButton.getBounds());
+    presetFlashOverlay.setBounds (topBar.presetButton.getBounds());
     presetFlashOverlay.toFront (false);
     presetFlashOverlay.flash (50, 300, 0.4f, 1);
     presetFlashOverlay.toFront (false);
-    presetButton.setHoverTarget (0.0f);
+    topBar.presetButton.setHoverTarget (0.0f);
 
     updatePresetDisplay();
     refreshZOrder();

@@ -19,8 +19,8 @@ void VantosTrukoAudioProcessorEditor::switchToSlot (int slot)
         processorRef.switchToSlotA();
     else
         processorRef.switchToSlotB();
-    slotAButton.setSelected (s == 0);
-    slotBButton.setSelected (s == 1);
+    topBar.slotAButton.setSelected (s == 0);
+    topBar.slotBButton.setSelected (s == 1);
     currentSlot = s;
     showSlot (s);
     refreshZOrder();

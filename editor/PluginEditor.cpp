@@ -26,12 +26,6 @@ float parameterValue (VantosTrukoAudioProcessor& p, const char* id)
 VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       processorRef (p),
-      presetButton ("Default", montserratMedium (17.0f)),
-      prevPresetButton ("<", montserratMedium (18.0f)),
-      nextPresetButton (">", montserratMedium (18.0f)),
-      slotAButton ("A", montserratMedium (18.0f)),
-      slotBButton ("B", montserratMedium (18.0f)),
-      advancedButton ("+", montserratMedium (23.0f)),
       channelModeButton ("STEREO", montserratMedium (15.0f)),
       limiterModeButton ("SAFE", montserratMedium (15.0f)),
       phaseButton ("PH 0", montserratMedium (15.0f)),
@@ -228,59 +222,26 @@ void VantosTrukoAudioProcessorEditor::build()
     advancedPanel.addAndMakeVisible (versionLabel);
 
     // 13. Top bar.
-    for (auto* b : { &prevPresetButton, &nextPresetButton })
-    {
-        b->addListener (this);
-        b->setForceWhiteText (true);
-        b->setWantsKeyboardFocus (false);
-        addAndMakeVisible (*b);
-    }
-    presetButton.addListener (this);
-    presetButton.setTextJustification (juce::Justification::centred);
-    presetButton.setForceWhiteText (true);
-    presetButton.setTriggeredOnMouseDown (true);
-    presetButton.setWantsKeyboardFocus (false);
-    presetButton.getProperties().set ("isPresetDisplay", true);
-    addAndMakeVisible (presetButton);
+    addAndMakeVisible (topBar);
+    for (auto* b : topBar.buttons())
+        if (b != &topBar.advancedButton)
+            b->addListener (this);
 
     juce::Component::SafePointer<VantosTrukoAudioProcessorEditor> safeThis (this);
     for (int slot = 0; slot < 2; ++slot)
-    {
-        auto& b = slotButton (slot);
-        b.addListener (this);
-        b.setWantsKeyboardFocus (false);
-        b.onRightClick = [safeThis, slot] (const juce::MouseEvent&)
+        slotButton (slot).onRightClick = [safeThis, slot] (const juce::MouseEvent&)
         {
             if (safeThis != nullptr)
                 safeThis->showStateMenu (slot, safeThis->slotButton (slot));
         };
-        addAndMakeVisible (b);
-    }
     const auto slotA = processorRef.isStateA();
-    slotAButton.setSelected (slotA);
-    slotBButton.setSelected (! slotA);
+    topBar.slotAButton.setSelected (slotA);
+    topBar.slotBButton.setSelected (! slotA);
     currentSlot = slotA ? 0 : 1;
     lastStateVersion = processorRef.getStateVersion();
 
-    advancedButton.addListener (this);
-    advancedButton.setClickingTogglesState (true);
-    advancedButton.setWantsKeyboardFocus (false);
-    advancedButton.onClick = [this] { setAdvancedPanelOpen (advancedButton.getToggleState()); };
-    addAndMakeVisible (advancedButton);
-
-    for (auto* b : { &prevPresetButton, &presetButton, &nextPresetButton, &slotAButton, &slotBButton, &advancedButton })
-    {
-        b->setDrawOutline (false);
-        b->setHoverBackground (true);
-        b->setCornerRadius (12.0f);
-    }
-    presetButton.setCornerRadius (0.0f);
-    presetButton.setRoundedCorners (false, false, false, false);
-    prevPresetButton.setRoundedCorners (true, false, false, true);
-    slotAButton.setRoundedCorners (true, false, false, true);
-    nextPresetButton.setRoundedCorners (false, true, true, false);
-    slotBButton.setRoundedCorners (false, true, true, false);
-    advancedButton.setRoundedCorners (true, true, true, true);
+    topBar.advancedButton.addListener (this);
+    topBar.advancedButton.onClick = [this] { setAdvancedPanelOpen (topBar.advancedButton.getToggleState()); };
 
     // 14. Overlays.
     addChildComponent (bypassOverlay);
@@ -430,7 +391,7 @@ void VantosTrukoAudioProcessorEditor::checkHostFollowedSize()
 
 std::array<truko::BarButton*, 14> VantosTrukoAudioProcessorEditor::allBarButtons()
 {
-    return { &presetButton, &prevPresetButton, &nextPresetButton, &slotAButton, &slotBButton, &advancedButton,
+    return { &topBar.presetButton, &topBar.prevPresetButton, &topBar.nextPresetButton, &topBar.slotAButton, &topBar.slotBButton, &topBar.advancedButton,
              &channelModeButton, &limiterModeButton, &phaseButton, &filterPlacementButton,
              &infoPanel.manualButton, &infoPanel.websiteButton, &infoPanel.shortcutsButton, &infoPanel.sizeButton };
 }
@@ -519,12 +480,7 @@ void VantosTrukoAudioProcessorEditor::paint (juce::Graphics& g)
 
 void VantosTrukoAudioProcessorEditor::resized()
 {
-    prevPresetButton.setBounds (134, 15, 34, 34);
-    presetButton.setBounds (168, 15, 176, 34);
-    nextPresetButton.setBounds (presetButton.getRight(), 15, 34, 34);
-    slotAButton.setBounds (nextPresetButton.getRight() + 8, 15, 34, 34);
-    slotBButton.setBounds (slotAButton.getRight(), 15, 34, 34);
-    advancedButton.setBounds (slotBButton.getRight() + 8, 15, 34, 34);
+    topBar.setBounds (0, 0, editorWidth, 64);
     driveKnob.setBounds (152, 128, 80, 80);
     levelKnob.setBounds (280, 128, 80, 80);
     ledImage.setBounds (216, 288, 80, 80);
@@ -751,8 +707,8 @@ void VantosTrukoAudioProcessorEditor::syncFromProcessor()
     lastStateVersion = version;
     const auto slotA = processorRef.isStateA();
     currentSlot = slotA ? 0 : 1;
-    slotAButton.setSelected (slotA);
-    slotBButton.setSelected (! slotA);
+    topBar.slotAButton.setSelected (slotA);
+    topBar.slotBButton.setSelected (! slotA);
     updateLimiterButton();
     updateFilterAndPhaseButtons();
     updateChannelModeButton();
@@ -833,7 +789,7 @@ void VantosTrukoAudioProcessorEditor::updateShortcutsButton()
 //==============================================================================
 void VantosTrukoAudioProcessorEditor::setAdvancedPanelOpen (bool open)
 {
-    advancedButton.setButtonText (open ? "-" : "+");
+    topBar.advancedButton.setButtonText (open ? "-" : "+");
     if (open)
     {
         updateLimiterButton();
@@ -931,8 +887,7 @@ void VantosTrukoAudioProcessorEditor::refreshZOrder()
     if (advancedPanel.isVisible()) advancedPanel.toFront (false);
     if (infoPanel.isVisible()) infoPanel.toFront (false);
     if (bypassOverlay.isVisible()) bypassOverlay.toFront (false);
-    for (auto* b : { &prevPresetButton, &presetButton, &nextPresetButton, &slotAButton, &slotBButton, &advancedButton })
-        b->toFront (false);
+    topBar.toFront (false);
     infoToggle.toFront (false);
     if (presetFlashOverlay.isVisible()) presetFlashOverlay.toFront (false);
     if (clickFlashOverlay.isVisible()) clickFlashOverlay.toFront (false);
@@ -972,8 +927,8 @@ void VantosTrukoAudioProcessorEditor::handleCommandMessage (int commandId)
     switch (commandId)
     {
         case toggleAdvancedPanelCommand:
-            advancedButton.setToggleState (! advancedButton.getToggleState(), juce::dontSendNotification);
-            setAdvancedPanelOpen (advancedButton.getToggleState());
+            topBar.advancedButton.setToggleState (! topBar.advancedButton.getToggleState(), juce::dontSendNotification);
+            setAdvancedPanelOpen (topBar.advancedButton.getToggleState());
             break;
         case switchSlotCommand: switchToSlot (processorRef.isStateA() ? 1 : 0); break;
         case toggleBypassCommand: toggleParameter (ParamIDs::bypassOn, false); break;
@@ -988,18 +943,18 @@ void VantosTrukoAudioProcessorEditor::handleCommandMessage (int commandId)
 
 void VantosTrukoAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
-    if (auto* bar = dynamic_cast<BarButton*> (button); bar != nullptr && bar != &presetButton)
+    if (auto* bar = dynamic_cast<BarButton*> (button); bar != nullptr && bar != &topBar.presetButton)
         flashButton (*bar, 0.4f);
 
-    if (button == &slotAButton)
+    if (button == &topBar.slotAButton)
         switchToSlot (0);
-    else if (button == &slotBButton)
+    else if (button == &topBar.slotBButton)
         switchToSlot (1);
-    else if (button == &prevPresetButton)
+    else if (button == &topBar.prevPresetButton)
         stepPreset (-1);
-    else if (button == &nextPresetButton)
+    else if (button == &topBar.nextPresetButton)
         stepPreset (1);
-    else if (button == &presetButton)
+    else if (button == &topBar.presetButton)
         togglePresetBrowser();
     else if (button == &infoPanel.manualButton)
         juce::URL (TRUKO_MANUAL_URL).launchInDefaultBrowser();
@@ -1092,8 +1047,8 @@ juce::Component* VantosTrukoAudioProcessorEditor::findControl (const juce::Strin
         { "driveKnob", &driveKnob }, { "levelKnob", &levelKnob }, { "inputSlider", &inputSlider },
         { "outputSlider", &outputSlider }, { "inputMeter", &inputMeter }, { "outputMeter", &outputMeter },
         { "modeSwitch", &modeSwitch }, { "bypassSwitch", &bypassSwitch }, { "ledImage", &ledImage },
-        { "presetButton", &presetButton }, { "prevPresetButton", &prevPresetButton }, { "nextPresetButton", &nextPresetButton },
-        { "slotAButton", &slotAButton }, { "slotBButton", &slotBButton }, { "advancedButton", &advancedButton },
+        { "presetButton", &topBar.presetButton }, { "prevPresetButton", &topBar.prevPresetButton }, { "nextPresetButton", &topBar.nextPresetButton },
+        { "slotAButton", &topBar.slotAButton }, { "slotBButton", &topBar.slotBButton }, { "advancedButton", &topBar.advancedButton },
         { "infoToggle", &infoToggle }, { "infoPanel", &infoPanel }, { "advancedPanel", &advancedPanel },
         { "manualButton", &infoPanel.manualButton }, { "websiteButton", &infoPanel.websiteButton },
         { "shortcutsButton", &infoPanel.shortcutsButton }, { "sizeButton", &infoPanel.sizeButton },

@@ -10,6 +10,7 @@
 #include "editor/Meters.h"
 #include "editor/MsDelayForPhaseControl.h"
 #include "editor/InfoPanelView.h"
+#include "editor/TopBar.h"
 #include "presetui/BarButton.h"
 #include "presetui/DialogLayer.h"
 #include "presetui/LookAndFeels.h"
@@ -175,7 +176,7 @@ private:
     // True on the message thread; elsewhere posts the operation there (unless closing).
     bool runsOnMessageThread (void (VantosTrukoAudioProcessorEditor::*operation)());
     void toggleParameter (const char* id, bool flipFromAbove);
-    truko::BarButton& slotButton (int slot) noexcept { return slot < 1 ? slotAButton : slotBButton; }
+    truko::BarButton& slotButton (int slot) noexcept { return topBar.slotButton (slot); }
     std::array<truko::BarButton*, 14> allBarButtons();
     void applyEditorScale();
     void showSize (int percent);
@@ -205,7 +206,7 @@ private:
     truko::IOVerticalSlider inputSlider { "IN" }, outputSlider { "OUT" };
     truko::SimpleVUMeter inputMeter, outputMeter;
     truko::ToggleImageButton modeSwitch { "trukoSwitch" }, bypassSwitch { "bypassOn" };
-    truko::BarButton presetButton, prevPresetButton, nextPresetButton, slotAButton, slotBButton, advancedButton;
+    truko::TopBar topBar;
     truko::BarButton channelModeButton, limiterModeButton, phaseButton;
     truko::MsDelayForPhaseControl msDelayControl;
     truko::BarButton filterPlacementButton;
