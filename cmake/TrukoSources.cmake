@@ -21,6 +21,7 @@ set(TRUKO_PRODUCT_SOURCES
     editor/DialogStack.cpp
     editor/InfoPanelView.cpp
     editor/TopBar.cpp
+    editor/AdvancedPanel.cpp
     presetui/Fonts.cpp
     presetui/PortableTypeface.cpp
     presetui/LookAndFeels.cpp

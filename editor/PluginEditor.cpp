@@ -1,6 +1,5 @@
 #include "editor/PluginEditor.h"
 
-#include "presetui/Fonts.h"
 #include "editor/InfoKeyListener.h"
 #include "processor/PluginProcessor.h"
 #include "presetui/KelDialog.h"
@@ -26,10 +25,6 @@ float parameterValue (VantosTrukoAudioProcessor& p, const char* id)
 VantosTrukoAudioProcessorEditor::VantosTrukoAudioProcessorEditor (VantosTrukoAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       processorRef (p),
-      channelModeButton ("STEREO", montserratMedium (15.0f)),
-      limiterModeButton ("SAFE", montserratMedium (15.0f)),
-      phaseButton ("PH 0", montserratMedium (15.0f)),
-      filterPlacementButton ("FILTERS: POST", montserratMedium (15.0f)),
       infoPanel (p.parameters.getParameter (ParamIDs::oversampling), p.parameters.getParameter (ParamIDs::renderOversampling))
 {
     // Construction registers listeners with the processor as it goes: should a step fail (out
@@ -142,84 +137,24 @@ void VantosTrukoAudioProcessorEditor::build()
         b->addListener (this);
     updateShortcutsButton();
 
-    // 12. Advanced panel.
-    for (auto* b : { &channelModeButton, &limiterModeButton, &phaseButton, &filterPlacementButton })
-    {
+    // 12. Advanced panel: its controls bound to their parameters.
+    auto& adv = advancedPanel;
+    for (auto* b : { &adv.channelModeButton, &adv.limiterModeButton, &adv.phaseButton, &adv.filterPlacementButton })
         b->addListener (this);
-        b->setDrawOutline (false);
-        b->setForceWhiteText (false);
-        b->setFilledStyle (true);
-        b->setWantsKeyboardFocus (false);
-        advancedPanel.addAndMakeVisible (*b);
-    }
-    channelModeButton.setClickingTogglesState (true);
-    channelModeButton.setTextJustification (juce::Justification::centred);
-    channelModeButton.setCornerRadius (12.0f);
-    channelModeButton.setRoundedCorners (true, true, true, true);
-    channelModeButton.setHoverOutline (false);
-    attachButton (channelModeAttachment, channelModeButton, ParamIDs::channelMode);
-    limiterModeButton.setAutoContrastText (true);
-    for (auto* b : { &phaseButton, &filterPlacementButton })
-    {
-        b->setClickingTogglesState (true);
-        b->setAutoContrastText (true);
-    }
-    attachButton (phaseAttachment, phaseButton, ParamIDs::wetPolarity);
-    attachButton (filterPlacementAttachment, filterPlacementButton, ParamIDs::filterButton);
-
-    advancedPanel.addAndMakeVisible (msDelayControl);
+    attachButton (channelModeAttachment, adv.channelModeButton, ParamIDs::channelMode);
+    attachButton (phaseAttachment, adv.phaseButton, ParamIDs::wetPolarity);
+    attachButton (filterPlacementAttachment, adv.filterPlacementButton, ParamIDs::filterButton);
     if (auto* delay = apvts.getParameter (ParamIDs::msDelayForPhase))
     {
-        msDelayControl.setCallbacks (
+        adv.msDelayControl.setCallbacks (
             [delay] { return delay->convertFrom0to1 (delay->getValue()); },
             [delay] (float ms) { delay->setValueNotifyingHost (delay->convertTo0to1 (juce::jlimit (0.0f, MsDelayForPhaseControl::maxMs, ms))); },
             [delay] { delay->beginChangeGesture(); },
             [delay] { delay->endChangeGesture(); });
     }
-
-    const char* knobIds[] = { ParamIDs::hpfHz, ParamIDs::globalMix, ParamIDs::lpfHz };
-    const char* knobNames[] = { "hpf", "mix", "lpf" };
-    const char* suffixes[] = { "Hz", "%", "Hz" };
-    InteractiveSlider* smallKnobs[] = { &hpfKnob, &mixKnob, &lpfKnob };
-    std::unique_ptr<SliderAttachment>* smallAttachments[] = { &hpfAttachment, &mixAttachment, &lpfAttachment };
-    for (int i = 0; i < 3; ++i)
-    {
-        auto& knob = *smallKnobs[i];
-        knob.setLookAndFeel (&KelVOXWhiteSmallKnobVectorLNF::shared());
-        knob.setTextValueSuffix (suffixes[i]);
-        attachSlider (*smallAttachments[i], knob, knobIds[i]);
-        advancedPanel.addAndMakeVisible (knob);
-    }
-    static const auto labelFont = montserratMedium (16.0f);
-    for (int i = 0; i < 6; ++i)
-    {
-        auto& label = knobLabels[i];
-        label.setText (i % 2 == 0 ? knobNames[i / 2] : "", juce::dontSendNotification);
-        if (i % 2 == 1)
-            label.setAlpha (0.0f);
-        label.setFont (labelFont);
-        label.setColour (juce::Label::textColourId, juce::Colours::white);
-        label.setJustificationType (juce::Justification::centred);
-        label.setInterceptsMouseClicks (false, false);
-        advancedPanel.addAndMakeVisible (label);
-    }
-    for (int i = 0; i < 3; ++i)
-    {
-        auto& knob = *smallKnobs[i];
-        auto& controller = labelControllers[i];
-        controller = std::make_unique<SmallKnobLabelController> (knob, knobLabels[2 * i], knobLabels[2 * i + 1], knobNames[i],
-                                                                 i == 1 ? SmallKnobLabelController::percent
-                                                                        : SmallKnobLabelController::frequency);
-        knob.onDragStart = [c = controller.get()] { c->dragStarted(); };
-        knob.onValueChange = [c = controller.get()] { c->valueChanged(); };
-        knob.onDragEnd = [c = controller.get()] { c->dragEnded(); };
-    }
-    versionLabel.setText ("TRUKO v" JucePlugin_VersionString, juce::dontSendNotification);
-    versionLabel.setFont (montserratBold (16.0f));
-    versionLabel.setColour (juce::Label::textColourId, juce::Colours::white);
-    versionLabel.setJustificationType (juce::Justification::centred);
-    versionLabel.setInterceptsMouseClicks (false, false);
-    advancedPanel.addAndMakeVisible (versionLabel);
+    attachSlider (hpfAttachment, adv.hpfKnob, ParamIDs::hpfHz);
+    attachSlider (mixAttachment, adv.mixKnob, ParamIDs::globalMix);
+    attachSlider (lpfAttachment, adv.lpfKnob, ParamIDs::lpfHz);
 
     // 13. Top bar.
     addAndMakeVisible (topBar);
@@ -392,7 +327,7 @@ void VantosTrukoAudioProcessorEditor::checkHostFollowedSize()
 std::array<truko::BarButton*, 14> VantosTrukoAudioProcessorEditor::allBarButtons()
 {
     return { &topBar.presetButton, &topBar.prevPresetButton, &topBar.nextPresetButton, &topBar.slotAButton, &topBar.slotBButton, &topBar.advancedButton,
-             &channelModeButton, &limiterModeButton, &phaseButton, &filterPlacementButton,
+             &advancedPanel.channelModeButton, &advancedPanel.limiterModeButton, &advancedPanel.phaseButton, &advancedPanel.filterPlacementButton,
              &infoPanel.manualButton, &infoPanel.websiteButton, &infoPanel.shortcutsButton, &infoPanel.sizeButton };
 }
 
@@ -434,17 +369,11 @@ void VantosTrukoAudioProcessorEditor::tearDown()
             b->removeListener (this);
         }
         infoToggle.onClick = nullptr;
-        for (auto* knob : { &hpfKnob, &mixKnob, &lpfKnob })
-            knob->onDragStart = knob->onValueChange = knob->onDragEnd = nullptr;
-        msDelayControl.clearCallbacks();
+        advancedPanel.release();
         releaseAttachments();
         closeStateMenu();
         closePresetBrowser();
         closeAllDialogs();
-        for (auto* knob : { &hpfKnob, &mixKnob, &lpfKnob })
-            knob->setLookAndFeel (nullptr);
-        for (auto& controller : labelControllers)
-            controller.reset();
     }
     else
     {
@@ -493,17 +422,6 @@ void VantosTrukoAudioProcessorEditor::resized()
     infoToggle.setBounds (16, 0, 112, 64);
     infoPanel.setBounds (8, 72, 240, 288);
     advancedPanel.setBounds (256, 72, 240, 344);
-    channelModeButton.setBounds (56, 24, 128, 32);
-    limiterModeButton.setBounds (56, 64, 128, 32);
-    phaseButton.setBounds (56, 104, 60, 32);
-    msDelayControl.setBounds (124, 104, 60, 32);
-    filterPlacementButton.setBounds (56, 144, 128, 32);
-    hpfKnob.setBounds (16, 200, 64, 64);
-    mixKnob.setBounds (88, 200, 64, 64);
-    lpfKnob.setBounds (160, 200, 64, 64);
-    for (int i = 0; i < 6; ++i)
-        knobLabels[i].setBounds (16 + 72 * (i / 2), 272, 64, 16);
-    versionLabel.setBounds (16, 304, 208, 16);
     bypassOverlay.setBounds (0, 64, getWidth(), getHeight() - 64 < 1 ? 0 : getHeight() - 64);
 
     inputMeter.toBehind (&inputSlider);
@@ -729,56 +647,21 @@ void VantosTrukoAudioProcessorEditor::applyBypassDisplay (bool bypassed)
 }
 
 //==============================================================================
-void VantosTrukoAudioProcessorEditor::setButtonColours (BarButton& b, juce::uint32 fill, juce::uint32 text, bool accentOutline)
-{
-    b.setCustomColours (true, juce::Colour (fill), juce::Colour (text));
-    b.setAccentHoverOutline (accentOutline);
-}
-
 void VantosTrukoAudioProcessorEditor::updateChannelModeButton()
 {
     const auto stereo = processorRef.getTotalNumInputChannels() == 2 && processorRef.getTotalNumOutputChannels() == 2;
-    if (processorRef.parameters.getParameter (ParamIDs::channelMode) != nullptr)
-        channelModeButton.setToggleState (parameterValue (processorRef, ParamIDs::channelMode) > 0.5f, juce::dontSendNotification);
-    channelModeButton.setHoverOutline (false);
-    if (stereo)
-    {
-        channelModeButton.setInterceptsMouseClicks (true, true);
-        channelModeButton.setClickingTogglesState (true);
-        const auto dual = channelModeButton.getToggleState();
-        channelModeButton.setButtonText (dual ? "DUAL MONO" : "STEREO");
-        setButtonColours (channelModeButton, dual ? 0xFFE6E7E8 : 0xFF2D2D2D, dual ? 0xFF000000 : 0xFFFFFFFF, false);
-        return;
-    }
-    // A mono bus has nothing to link: the button is greyed and deaf, the parameter keeps its value.
-    channelModeButton.setClickingTogglesState (false);
-    channelModeButton.setInterceptsMouseClicks (false, false);
-    channelModeButton.stopHover();
-    channelModeButton.setButtonText ("MONO");
-    setButtonColours (channelModeButton, 0x8C2D2D2D, 0xFF8E8E8E, false);
+    advancedPanel.showChannelMode (stereo, parameterValue (processorRef, ParamIDs::channelMode) > 0.5f);
 }
 
 void VantosTrukoAudioProcessorEditor::updateFilterAndPhaseButtons()
 {
-    const auto post = parameterValue (processorRef, ParamIDs::filterButton) > 0.5f;
-    const auto flipped = parameterValue (processorRef, ParamIDs::wetPolarity) > 0.5f;
-    filterPlacementButton.setButtonText (post ? "FILTERS: POST" : "FILTERS: PRE");
-    setButtonColours (filterPlacementButton, post ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
-    phaseButton.setButtonText (flipped ? "PH 180" : "PH 0");
-    setButtonColours (phaseButton, flipped ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
+    advancedPanel.showFiltersAndPhase (parameterValue (processorRef, ParamIDs::filterButton) > 0.5f,
+                                       parameterValue (processorRef, ParamIDs::wetPolarity) > 0.5f);
 }
 
 void VantosTrukoAudioProcessorEditor::updateLimiterButton()
 {
-    const auto i = juce::jlimit (0, 2, juce::roundToInt (parameterValue (processorRef, ParamIDs::limiterButton)));
-    const char* texts[] = { "OFF", "SAFE", "AGGRO" };
-    limiterModeButton.setButtonText (texts[i]);
-    if (i == 1)
-        setButtonColours (limiterModeButton, 0xFFE6E7E8, 0xFFFFFFFF, false);
-    else if (i == 2)
-        setButtonColours (limiterModeButton, 0xFFE6E7E8, 0xFF2D2D2D, true);
-    else
-        setButtonColours (limiterModeButton, 0xFF2D2D2D, 0xFFFFFFFF, false);
+    advancedPanel.showLimiter (juce::roundToInt (parameterValue (processorRef, ParamIDs::limiterButton)));
 }
 
 void VantosTrukoAudioProcessorEditor::updateShortcutsButton()
@@ -967,7 +850,7 @@ void VantosTrukoAudioProcessorEditor::buttonClicked (juce::Button* button)
         processorRef.uiShortcutsEnabled = ! processorRef.uiShortcutsEnabled.load();
         updateShortcutsButton();
     }
-    else if (button == &limiterModeButton)
+    else if (button == &advancedPanel.limiterModeButton)
     {
         if (auto* param = dynamic_cast<juce::AudioParameterChoice*> (processorRef.parameters.getParameter (ParamIDs::limiterButton)))
         {
@@ -1052,12 +935,12 @@ juce::Component* VantosTrukoAudioProcessorEditor::findControl (const juce::Strin
         { "infoToggle", &infoToggle }, { "infoPanel", &infoPanel }, { "advancedPanel", &advancedPanel },
         { "manualButton", &infoPanel.manualButton }, { "websiteButton", &infoPanel.websiteButton },
         { "shortcutsButton", &infoPanel.shortcutsButton }, { "sizeButton", &infoPanel.sizeButton },
-        { "channelModeButton", &channelModeButton }, { "limiterModeButton", &limiterModeButton },
-        { "phaseButton", &phaseButton }, { "msDelayControl", &msDelayControl }, { "filterPlacementButton", &filterPlacementButton },
-        { "hpfKnob", &hpfKnob }, { "mixKnob", &mixKnob }, { "lpfKnob", &lpfKnob }, { "versionLabel", &versionLabel },
+        { "channelModeButton", &advancedPanel.channelModeButton }, { "limiterModeButton", &advancedPanel.limiterModeButton },
+        { "phaseButton", &advancedPanel.phaseButton }, { "msDelayControl", &advancedPanel.msDelayControl }, { "filterPlacementButton", &advancedPanel.filterPlacementButton },
+        { "hpfKnob", &advancedPanel.hpfKnob }, { "mixKnob", &advancedPanel.mixKnob }, { "lpfKnob", &advancedPanel.lpfKnob }, { "versionLabel", &advancedPanel.versionLabel },
         { "bypassOverlay", &bypassOverlay }, { "presetFlashOverlay", &presetFlashOverlay },
-        { "clickFlashOverlay", &clickFlashOverlay }, { "hpfName", &knobLabels[0] }, { "hpfValue", &knobLabels[1] },
-        { "mixName", &knobLabels[2] }, { "mixValue", &knobLabels[3] }, { "lpfName", &knobLabels[4] }, { "lpfValue", &knobLabels[5] },
+        { "clickFlashOverlay", &clickFlashOverlay }, { "hpfName", &advancedPanel.knobLabels[0] }, { "hpfValue", &advancedPanel.knobLabels[1] },
+        { "mixName", &advancedPanel.knobLabels[2] }, { "mixValue", &advancedPanel.knobLabels[3] }, { "lpfName", &advancedPanel.knobLabels[4] }, { "lpfValue", &advancedPanel.knobLabels[5] },
     };
     for (auto [n, c] : controls)
         if (name == n)

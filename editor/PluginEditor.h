@@ -9,6 +9,7 @@
 #include "editor/MessageThreadHold.h"
 #include "editor/Meters.h"
 #include "editor/MsDelayForPhaseControl.h"
+#include "editor/AdvancedPanel.h"
 #include "editor/InfoPanelView.h"
 #include "editor/TopBar.h"
 #include "presetui/BarButton.h"
@@ -165,7 +166,6 @@ private:
     void scheduleCalloutClosedStep();
     void runCalloutClosedStep();
     void placePresetCallout();
-    void setButtonColours (truko::BarButton& b, juce::uint32 fill, juce::uint32 text, bool accentOutline);
     void flashOverlayOver (juce::Component& button, juce::Colour colour, float peak, int repeats);
     void build();
     void tearDown();
@@ -207,9 +207,6 @@ private:
     truko::SimpleVUMeter inputMeter, outputMeter;
     truko::ToggleImageButton modeSwitch { "trukoSwitch" }, bypassSwitch { "bypassOn" };
     truko::TopBar topBar;
-    truko::BarButton channelModeButton, limiterModeButton, phaseButton;
-    truko::MsDelayForPhaseControl msDelayControl;
-    truko::BarButton filterPlacementButton;
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -226,17 +223,13 @@ private:
     std::atomic<bool> isClosing { false }; // read by parameter listeners on any thread
     truko::InfoPanelView infoPanel;
     truko::KelVOXPanelToggleHitboxButton infoToggle;
-    truko::InfoPanel advancedPanel;
+    truko::AdvancedPanel advancedPanel;
     int chosenSize = truko::EditorSize::standard, shownSize = truko::EditorSize::standard;
     int sizeBeforeChange = truko::EditorSize::standard;
     double sizeCheckUntil = 0.0;   // while the host's window is to follow a new size
     float hostScale = 1.0f;
-    truko::InteractiveSlider hpfKnob, mixKnob, lpfKnob;
-    juce::Label knobLabels[6];   // name, value for hpf, mix, lpf
-    std::unique_ptr<truko::SmallKnobLabelController> labelControllers[3];
     truko::EphemeralOverlay bypassOverlay, presetFlashOverlay, clickFlashOverlay;
     bool bypassShown = false;
-    juce::Label versionLabel;
     juce::ComponentAnimator panelAnimator;
     std::shared_ptr<truko::TransparentCalloutLookAndFeel> calloutLookAndFeel = truko::TransparentCalloutLookAndFeel::shared();
 

@@ -1,0 +1,153 @@
+#include "editor/AdvancedPanel.h"
+
+#include "presetui/Fonts.h"
+#include "presetui/LookAndFeels.h"
+
+namespace truko
+{
+namespace
+{
+    void setColours (BarButton& b, juce::uint32 fill, juce::uint32 text, bool accentOutline)
+    {
+        b.setCustomColours (true, juce::Colour (fill), juce::Colour (text));
+        b.setAccentHoverOutline (accentOutline);
+    }
+}
+
+AdvancedPanel::AdvancedPanel()
+    : channelModeButton ("STEREO", montserratMedium (15.0f)),
+      limiterModeButton ("SAFE", montserratMedium (15.0f)),
+      phaseButton ("PH 0", montserratMedium (15.0f)),
+      filterPlacementButton ("FILTERS: POST", montserratMedium (15.0f))
+{
+    setOpaque (false);
+    for (auto* b : { &channelModeButton, &limiterModeButton, &phaseButton, &filterPlacementButton })
+    {
+        b->setDrawOutline (false);
+        b->setForceWhiteText (false);
+        b->setFilledStyle (true);
+        b->setWantsKeyboardFocus (false);
+        addAndMakeVisible (*b);
+    }
+    channelModeButton.setClickingTogglesState (true);
+    channelModeButton.setTextJustification (juce::Justification::centred);
+    channelModeButton.setCornerRadius (12.0f);
+    channelModeButton.setRoundedCorners (true, true, true, true);
+    channelModeButton.setHoverOutline (false);
+    limiterModeButton.setAutoContrastText (true);
+    for (auto* b : { &phaseButton, &filterPlacementButton })
+    {
+        b->setClickingTogglesState (true);
+        b->setAutoContrastText (true);
+    }
+    addAndMakeVisible (msDelayControl);
+
+    const char* knobNames[] = { "hpf", "mix", "lpf" };
+    const char* suffixes[] = { "Hz", "%", "Hz" };
+    InteractiveSlider* knobs[] = { &hpfKnob, &mixKnob, &lpfKnob };
+    for (int i = 0; i < 3; ++i)
+    {
+        knobs[i]->setLookAndFeel (&KelVOXWhiteSmallKnobVectorLNF::shared());
+        knobs[i]->setTextValueSuffix (suffixes[i]);
+        addAndMakeVisible (*knobs[i]);
+    }
+    static const auto labelFont = montserratMedium (16.0f);
+    for (int i = 0; i < 6; ++i)
+    {
+        auto& label = knobLabels[i];
+        label.setText (i % 2 == 0 ? knobNames[i / 2] : "", juce::dontSendNotification);
+        if (i % 2 == 1)
+            label.setAlpha (0.0f);
+        label.setFont (labelFont);
+        label.setColour (juce::Label::textColourId, juce::Colours::white);
+        label.setJustificationType (juce::Justification::centred);
+        label.setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (label);
+    }
+    // While a knob moves, its label shows the value instead of the name.
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& controller = labelControllers[i];
+        controller = std::make_unique<SmallKnobLabelController> (*knobs[i], knobLabels[2 * i], knobLabels[2 * i + 1], knobNames[i],
+                                                                 i == 1 ? SmallKnobLabelController::percent
+                                                                        : SmallKnobLabelController::frequency);
+        knobs[i]->onDragStart = [c = controller.get()] { c->dragStarted(); };
+        knobs[i]->onValueChange = [c = controller.get()] { c->valueChanged(); };
+        knobs[i]->onDragEnd = [c = controller.get()] { c->dragEnded(); };
+    }
+    versionLabel.setText ("TRUKO v" JucePlugin_VersionString, juce::dontSendNotification);
+    versionLabel.setFont (montserratBold (16.0f));
+    versionLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    versionLabel.setJustificationType (juce::Justification::centred);
+    versionLabel.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (versionLabel);
+}
+
+void AdvancedPanel::resized()
+{
+    channelModeButton.setBounds (56, 24, 128, 32);
+    limiterModeButton.setBounds (56, 64, 128, 32);
+    phaseButton.setBounds (56, 104, 60, 32);
+    msDelayControl.setBounds (124, 104, 60, 32);
+    filterPlacementButton.setBounds (56, 144, 128, 32);
+    hpfKnob.setBounds (16, 200, 64, 64);
+    mixKnob.setBounds (88, 200, 64, 64);
+    lpfKnob.setBounds (160, 200, 64, 64);
+    for (int i = 0; i < 6; ++i)
+        knobLabels[i].setBounds (16 + 72 * (i / 2), 272, 64, 16);
+    versionLabel.setBounds (16, 304, 208, 16);
+}
+
+void AdvancedPanel::showChannelMode (bool stereoBus, bool dualMono)
+{
+    channelModeButton.setToggleState (dualMono, juce::dontSendNotification);
+    channelModeButton.setHoverOutline (false);
+    if (stereoBus)
+    {
+        channelModeButton.setInterceptsMouseClicks (true, true);
+        channelModeButton.setClickingTogglesState (true);
+        channelModeButton.setButtonText (dualMono ? "DUAL MONO" : "STEREO");
+        setColours (channelModeButton, dualMono ? 0xFFE6E7E8 : 0xFF2D2D2D, dualMono ? 0xFF000000 : 0xFFFFFFFF, false);
+        return;
+    }
+    // A mono bus has nothing to link: the button is greyed and deaf, the parameter keeps its value.
+    channelModeButton.setClickingTogglesState (false);
+    channelModeButton.setInterceptsMouseClicks (false, false);
+    channelModeButton.stopHover();
+    channelModeButton.setButtonText ("MONO");
+    setColours (channelModeButton, 0x8C2D2D2D, 0xFF8E8E8E, false);
+}
+
+void AdvancedPanel::showFiltersAndPhase (bool post, bool flipped)
+{
+    filterPlacementButton.setButtonText (post ? "FILTERS: POST" : "FILTERS: PRE");
+    setColours (filterPlacementButton, post ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
+    phaseButton.setButtonText (flipped ? "PH 180" : "PH 0");
+    setColours (phaseButton, flipped ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
+}
+
+void AdvancedPanel::showLimiter (int mode)
+{
+    const auto i = juce::jlimit (0, 2, mode);
+    const char* texts[] = { "OFF", "SAFE", "AGGRO" };
+    limiterModeButton.setButtonText (texts[i]);
+    if (i == 1)
+        setColours (limiterModeButton, 0xFFE6E7E8, 0xFFFFFFFF, false);
+    else if (i == 2)
+        setColours (limiterModeButton, 0xFFE6E7E8, 0xFF2D2D2D, true);
+    else
+        setColours (limiterModeButton, 0xFF2D2D2D, 0xFFFFFFFF, false);
+}
+
+void AdvancedPanel::release()
+{
+    for (auto* knob : { &hpfKnob, &mixKnob, &lpfKnob })
+    {
+        knob->onDragStart = knob->onValueChange = knob->onDragEnd = nullptr;
+        knob->setLookAndFeel (nullptr);
+    }
+    msDelayControl.clearCallbacks();
+    for (auto& controller : labelControllers)
+        controller.reset();
+}
+} // namespace truko
