@@ -207,17 +207,8 @@ report "the editor draws under Windows as on Linux (text included), at 100 % and
 
 # --- Typing into the editor embedded in a host window ------------------------------------------
 rm -rf "$presets"
-openbox > /dev/null 2>&1 &
-openbox_pid=$!
-sleep 1
-"$wine" "$build/truko-testhost.exe" > "$work/testhost.log" 2>&1 &
-host_pid=$!
-window=""
-for i in $(seq 1 60); do
-  window="$(xdotool search --onlyvisible --name 'TRUKO test host' 2>/dev/null | head -n 1)"
-  [ -n "$window" ] && grep -q READY "$work/testhost.log" && break
-  sleep 0.5
-done
+. "$root/tools/windows/testhost.sh"
+start_wine_testhost "$wine" "$build" "$work/testhost.log"
 typed_name="Big Amp Crunch Mix Pi bass cimpa"
 if [ -n "$window" ]; then
   xdotool windowactivate --sync "$window" > /dev/null 2>&1; sleep 1.5

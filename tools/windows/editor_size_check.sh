@@ -9,17 +9,8 @@ settings="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/kelVOX/TRUKO"
 mkdir -p "$settings"
 echo '<TRUKOSettings editorSize="200"/>' > "$settings/Settings.xml"
 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f > /dev/null 2>&1
-openbox > /dev/null 2>&1 &
-openbox_pid=$!
-sleep 1
-"$wine" "$build/truko-testhost.exe" > "$log" 2>&1 &
-host_pid=$!
-window=""
-for i in $(seq 1 60); do
-  window="$(xdotool search --onlyvisible --name 'TRUKO test host' 2>/dev/null | head -n 1)"
-  [ -n "$window" ] && grep -q READY "$log" && break
-  sleep 0.5
-done
+. "$(dirname "$0")/testhost.sh"
+start_wine_testhost "$wine" "$build" "$log"
 sleep 2
 [ -n "$window" ] && xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p'
 kill "$host_pid" "$openbox_pid" 2> /dev/null
