@@ -247,11 +247,14 @@ void VantosTrukoAudioProcessorEditor::setEditorSize (int percent)
 {
     if (! EditorSize::isChoice (percent))
         return;
+    UserSettings settings (UserSettings::besidePresets (presetLibrary->getPresetRoot()));
+    if (sizeCheckUntil == 0.0)
+        remembered = { chosenSize, processorRef.editorSize.load(), settings.editorSize() };
     chosenSize = percent;
     processorRef.editorSize = percent;
     // Remembered for the next editor, in any project; a folder that cannot be written only
     // costs the memory, never the choice.
-    UserSettings (UserSettings::besidePresets (presetLibrary->getPresetRoot())).setEditorSize (percent);
+    settings.setEditorSize (percent);
     applyEditorScale();
 }
 
@@ -289,8 +292,18 @@ void VantosTrukoAudioProcessorEditor::showSize (int percent)
 
 void VantosTrukoAudioProcessorEditor::applyEditorScale()
 {
-    sizeBeforeChange = shownSize;
+    // While a change waits for the host, the size to go back to stays the one before it.
+    if (sizeCheckUntil == 0.0)
+        sizeBeforeChange = shownSize;
     showSize (largestSizeThatFits (chosenSize));
+
+    // An LV2 host is asked to resize only when the editor's bounds change: they change for a
+    // moment (the layout stays 512 × 528).
+    if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+    {
+        setSize (editorWidth, editorHeight + 1);
+        setSize (editorWidth, editorHeight);
+    }
     if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_VST3
         || processorRef.wrapperType == juce::AudioProcessor::wrapperType_LV2)
         sizeCheckUntil = juce::Time::getMillisecondCounterHiRes() + 1500.0;
@@ -301,25 +314,35 @@ void VantosTrukoAudioProcessorEditor::checkHostFollowedSize()
     if (sizeCheckUntil == 0.0)
         return;
     auto* top = getTopLevelComponent();
-    auto followed = [this, top] { return top->getLocalBounds().contains (top->getLocalArea (this, getLocalBounds())); };
+    // The host's window holds the whole layout at the size shown, no more and no less.
+    auto followed = [this, top]
+    {
+        const auto wanted = top->getLocalArea (this, juce::Rectangle<int> (editorWidth, editorHeight));
+        return std::abs (top->getWidth() - wanted.getRight()) <= 2 && std::abs (top->getHeight() - wanted.getBottom()) <= 2;
+    };
     if (top == this || followed())
     {
         sizeCheckUntil = 0.0;
         return;
     }
-    // The host may have resized the window after the window system last said how large it
-    // is: ask again.
+    // The window system may still hold the window at a size from before the host's last
+    // resize: give it the component's size again.
     if (auto* peer = top->getPeer())
         peer->updateBounds();
-    if (followed())
-    {
-        sizeCheckUntil = 0.0;
-        return;
-    }
-    // A host that refused the new size keeps the old one, and so does the editor.
+
+    // A host that refused the new size keeps the old one, and so does the editor, everywhere
+    // the size was remembered.
     if (juce::Time::getMillisecondCounterHiRes() > sizeCheckUntil)
     {
         sizeCheckUntil = 0.0;
+        if (remembered.chosen != 0)
+        {
+            chosenSize = remembered.chosen;
+            processorRef.editorSize = remembered.project;
+            UserSettings (UserSettings::besidePresets (presetLibrary->getPresetRoot())).setEditorSize (remembered.user);
+            remembered = {};
+        }
+        setSize (editorWidth, editorHeight); // a wrapper may have fitted the layout to the refused window
         showSize (sizeBeforeChange);
     }
 }
@@ -627,6 +650,12 @@ void VantosTrukoAudioProcessorEditor::syncFromProcessor()
     currentSlot = slotA ? 0 : 1;
     topBar.slotAButton.setSelected (slotA);
     topBar.slotBButton.setSelected (! slotA);
+    // A restored project with a size of its own shows it.
+    if (const auto projectSize = processorRef.editorSize.load(); EditorSize::isChoice (projectSize) && projectSize != chosenSize)
+    {
+        chosenSize = projectSize;
+        applyEditorScale();
+    }
     updateLimiterButton();
     updateFilterAndPhaseButtons();
     updateChannelModeButton();

@@ -226,6 +226,11 @@ private:
     truko::AdvancedPanel advancedPanel;
     int chosenSize = truko::EditorSize::standard, shownSize = truko::EditorSize::standard;
     int sizeBeforeChange = truko::EditorSize::standard;
+    // What a new size replaced (chosen, the project's, the user's), restored if the host refuses.
+    struct RememberedSizes
+    {
+        int chosen = 0, project = 0, user = 0;
+    } remembered;
     double sizeCheckUntil = 0.0;   // while the host's window is to follow a new size
     float hostScale = 1.0f;
     truko::EphemeralOverlay bypassOverlay, presetFlashOverlay, clickFlashOverlay;

@@ -29,9 +29,8 @@ juce::String PresetNavigator::stepFrom (int slot, int direction)
     const auto n = all.size();
     if (n == 0)
         return {};
-    const auto at = all.indexOf (shownKey (slot));
-    if (at < 0)
-        return all[0];
+    // From outside the list, steps count from its first preset.
+    const auto at = juce::jmax (0, all.indexOf (shownKey (slot)));
     return all[(((at + direction) % n) + n) % n];
 }
 } // namespace truko

@@ -24,7 +24,8 @@ public:
     juce::String shownKey (int slot) const;
 
     // The preset `direction` steps (+1 on, −1 back) from the one the slot shows, round the
-    // ends; from outside the list, the first. Empty when the folder holds no preset.
+    // ends; from outside the list, counted from the first. Empty when the folder holds no
+    // preset.
     juce::String stepFrom (int slot, int direction);
 
 private:

@@ -66,21 +66,29 @@ TEST_F (EditorSize, TheSizeButtonStepsThroughTheSizesAndTheWholeLayoutScales)
         EXPECT_EQ (truko::UserSettings (settingsFile()).editorSize(), step.chosen);
     }
 
-    // At 150 % a drag lands on the control drawn under it: the drive knob's drawn centre.
-    a.editor->setEditorSize (150);
+    // A drag lands on the knob drawn under the mouse, and turns it as far for the same
+    // distance in the layout: 40 points are 40 pixels at 100 % and 60 at 150 %.
     ui.click (a.control ("infoToggle")); // the panel closes
     pumpMessages (250);
     ASSERT_FALSE (a.control ("infoPanel").isVisible());
-    const auto before = a.processor.parameters.getRawParameterValue ("trukoDrive")->load();
-    const auto centre = ui.inWindow (a.control ("driveKnob"), { 40, 40 });
-    EXPECT_EQ (centre, juce::Point<int> (juce::roundToInt (192 * 1.5), juce::roundToInt (168 * 1.5)) + a.editor->getPosition());
-    ui.moveTo (centre);
-    ui.press (centre);
-    for (int dy = 15; dy <= 60; dy += 15)
-        ui.press (centre.translated (0, -dy)); // held down: a drag
-    ui.release (centre.translated (0, -60));
-    pumpMessages (20);
-    EXPECT_GT (a.processor.parameters.getRawParameterValue ("trukoDrive")->load(), before);
+    auto turnBy40Points = [&] (int size)
+    {
+        a.editor->setEditorSize (size);
+        setPlain (a.processor, "trukoDrive", 5.0f);
+        const auto centre = ui.inWindow (a.control ("driveKnob"), { 40, 40 });
+        EXPECT_EQ (centre, juce::Point<int> (192 * size / 100, 168 * size / 100) + a.editor->getPosition());
+        const auto distance = 40 * size / 100;
+        ui.moveTo (centre);
+        ui.press (centre);
+        for (int step = 1; step <= 4; ++step)
+            ui.press (centre.translated (0, -distance * step / 4)); // held down: a drag
+        ui.release (centre.translated (0, -distance));
+        pumpMessages (20);
+        return getPlain (a.processor, "trukoDrive") - 5.0f;
+    };
+    const auto atStandard = turnBy40Points (100);
+    EXPECT_GT (atStandard, 0.1f);
+    EXPECT_NEAR (turnBy40Points (150), atStandard, 0.02f);
 }
 
 TEST_F (EditorSize, TheUsersSizeOpensEveryEditorAndTheProjectsOwnWins)
@@ -128,27 +136,39 @@ TEST_F (EditorSize, AHostScaleAppliesOnTopAndTheScreenLimitsTheWhole)
     EXPECT_FLOAT_EQ (a.scale(), 1.75f);
 }
 
-TEST_F (EditorSize, AHostThatRefusesTheNewSizeKeepsTheOldOne)
+TEST_F (EditorSize, AHostThatRefusesTheNewSizeKeepsTheOldOneEverywhere)
 {
-    // A plug-in in a host whose window stays 512 × 528 whatever the editor asks for.
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
-    Processor processor;
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    processor.prepareToPlay (48000.0, 256);
-    juce::Component hostWindow;
-    hostWindow.setBounds (60, 60, 512, 528);
-    std::unique_ptr<VantosTrukoAudioProcessorEditor> editor (new VantosTrukoAudioProcessorEditor (processor));
-    hostWindow.addAndMakeVisible (*editor);
-    hostWindow.addToDesktop (0);
-    hostWindow.setVisible (true);
-    pumpMessages (100);
+    // A plug-in in a host whose window keeps its size whatever the editor asks for: growing
+    // from 100 % and shrinking from 150 % are both refused.
+    struct Case { int from, to; };
+    for (auto c : { Case { 100, 150 }, Case { 150, 100 } })
+    {
+        ASSERT_TRUE (truko::UserSettings (settingsFile()).setEditorSize (c.from));
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+        Processor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor.prepareToPlay (48000.0, 256);
+        std::unique_ptr<VantosTrukoAudioProcessorEditor> editor (new VantosTrukoAudioProcessorEditor (processor));
+        juce::Component hostWindow;
+        hostWindow.setBounds (60, 60, 512 * c.from / 100, 528 * c.from / 100);
+        hostWindow.addAndMakeVisible (*editor);
+        hostWindow.addToDesktop (0);
+        hostWindow.setVisible (true);
+        pumpMessages (100);
+        ASSERT_EQ (editor->getShownEditorSize(), c.from);
 
-    editor->setEditorSize (150);
-    EXPECT_EQ (editor->getShownEditorSize(), 150);
-    for (int waited = 0; waited < 3000 && editor->getShownEditorSize() != 100; waited += 50)
-        pumpMessages (50);
-    EXPECT_EQ (editor->getShownEditorSize(), 100);
-    EXPECT_TRUE (editor->getTransform().isIdentity());
-    EXPECT_EQ (dynamic_cast<truko::BarButton*> (editor->findControl ("sizeButton"))->getButtonText(), "SIZE 100%");
-    hostWindow.removeChildComponent (editor.get());
+        editor->setEditorSize (c.to);
+        EXPECT_EQ (editor->getShownEditorSize(), c.to);
+        for (int waited = 0; waited < 3000 && editor->getShownEditorSize() != c.from; waited += 50)
+            pumpMessages (50);
+        EXPECT_EQ (editor->getShownEditorSize(), c.from) << c.from << " to " << c.to;
+        EXPECT_EQ (editor->getEditorSize(), c.from);
+        EXPECT_FLOAT_EQ (editor->getTransform().mat00, (float) c.from / 100.0f);
+        EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 512, 528));
+        EXPECT_EQ (dynamic_cast<truko::BarButton*> (editor->findControl ("sizeButton"))->getButtonText(), "SIZE " + juce::String (c.from) + "%");
+        // Nothing remembers the refused size.
+        EXPECT_EQ (processor.editorSize.load(), 0);
+        EXPECT_EQ (truko::UserSettings (settingsFile()).editorSize(), c.from);
+        hostWindow.removeChildComponent (editor.get());
+    }
 }
