@@ -5,15 +5,6 @@
 
 namespace truko
 {
-namespace
-{
-    void setColours (BarButton& b, juce::uint32 fill, juce::uint32 text, bool accentOutline)
-    {
-        b.setCustomColours (true, juce::Colour (fill), juce::Colour (text));
-        b.setAccentHoverOutline (accentOutline);
-    }
-}
-
 AdvancedPanel::AdvancedPanel()
     : channelModeButton ("STEREO", montserratMedium (15.0f)),
       limiterModeButton ("SAFE", montserratMedium (15.0f)),
@@ -23,10 +14,7 @@ AdvancedPanel::AdvancedPanel()
     setOpaque (false);
     for (auto* b : { &channelModeButton, &limiterModeButton, &phaseButton, &filterPlacementButton })
     {
-        b->setDrawOutline (false);
-        b->setForceWhiteText (false);
-        b->setFilledStyle (true);
-        b->setWantsKeyboardFocus (false);
+        b->setPanelStyle();
         addAndMakeVisible (*b);
     }
     channelModeButton.setClickingTogglesState (true);
@@ -107,7 +95,7 @@ void AdvancedPanel::showChannelMode (bool stereoBus, bool dualMono)
         channelModeButton.setInterceptsMouseClicks (true, true);
         channelModeButton.setClickingTogglesState (true);
         channelModeButton.setButtonText (dualMono ? "DUAL MONO" : "STEREO");
-        setColours (channelModeButton, dualMono ? 0xFFE6E7E8 : 0xFF2D2D2D, dualMono ? 0xFF000000 : 0xFFFFFFFF, false);
+        channelModeButton.setColours (dualMono ? 0xFFE6E7E8 : 0xFF2D2D2D, dualMono ? 0xFF000000 : 0xFFFFFFFF, false);
         return;
     }
     // A mono bus has nothing to link: the button is greyed and deaf, the parameter keeps its value.
@@ -115,15 +103,15 @@ void AdvancedPanel::showChannelMode (bool stereoBus, bool dualMono)
     channelModeButton.setInterceptsMouseClicks (false, false);
     channelModeButton.stopHover();
     channelModeButton.setButtonText ("MONO");
-    setColours (channelModeButton, 0x8C2D2D2D, 0xFF8E8E8E, false);
+    channelModeButton.setColours (0x8C2D2D2D, 0xFF8E8E8E, false);
 }
 
 void AdvancedPanel::showFiltersAndPhase (bool post, bool flipped)
 {
     filterPlacementButton.setButtonText (post ? "FILTERS: POST" : "FILTERS: PRE");
-    setColours (filterPlacementButton, post ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
+    filterPlacementButton.setColours (post ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
     phaseButton.setButtonText (flipped ? "PH 180" : "PH 0");
-    setColours (phaseButton, flipped ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
+    phaseButton.setColours (flipped ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
 }
 
 void AdvancedPanel::showLimiter (int mode)
@@ -132,11 +120,11 @@ void AdvancedPanel::showLimiter (int mode)
     const char* texts[] = { "OFF", "SAFE", "AGGRO" };
     limiterModeButton.setButtonText (texts[i]);
     if (i == 1)
-        setColours (limiterModeButton, 0xFFE6E7E8, 0xFFFFFFFF, false);
+        limiterModeButton.setColours (0xFFE6E7E8, 0xFFFFFFFF, false);
     else if (i == 2)
-        setColours (limiterModeButton, 0xFFE6E7E8, 0xFF2D2D2D, true);
+        limiterModeButton.setColours (0xFFE6E7E8, 0xFF2D2D2D, true);
     else
-        setColours (limiterModeButton, 0xFF2D2D2D, 0xFFFFFFFF, false);
+        limiterModeButton.setColours (0xFF2D2D2D, 0xFFFFFFFF, false);
 }
 
 void AdvancedPanel::release()

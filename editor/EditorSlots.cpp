@@ -22,7 +22,7 @@ void VantosTrukoAudioProcessorEditor::switchToSlot (int slot)
     topBar.slotAButton.setSelected (s == 0);
     topBar.slotBButton.setSelected (s == 1);
     currentSlot = s;
-    showSlot (s);
+    showSlots();
     refreshZOrder();
 }
 
@@ -40,7 +40,7 @@ void VantosTrukoAudioProcessorEditor::copyActiveSlot()
     }
     if (copied)
     {
-        showSlot (1 - currentSlot);
+        showSlots();
         flashSlotButton (1 - currentSlot);
     }
     else
@@ -54,7 +54,7 @@ bool VantosTrukoAudioProcessorEditor::isSlotDirty (int s) const noexcept
     return processorRef.getSlots().isSlotDirty (s);
 }
 
-void VantosTrukoAudioProcessorEditor::showSlot (int)
+void VantosTrukoAudioProcessorEditor::showSlots()
 {
     // What a slot shows comes from the slot itself (see PresetNavigator): only the display is
     // brought up to date.
@@ -79,7 +79,7 @@ bool VantosTrukoAudioProcessorEditor::pasteStateFromClipboard (int s)
     s = truko::SlotStore::clampSlot (s);
     if (! truko::pasteClipboardIntoSlot (processorRef.getSlots(), s))
         return false;
-    showSlot (s);
+    showSlots();
     return true;
 }
 
@@ -102,7 +102,7 @@ void VantosTrukoAudioProcessorEditor::showStateMenu (int slot, juce::Component& 
         {
             if (safeThis != nullptr && safeThis->processorRef.copySlot (b, 1 - b))
             {
-                safeThis->showSlot (1 - b);
+                safeThis->showSlots();
                 safeThis->flashSlotButton (1 - b);
             }
         },
@@ -120,7 +120,7 @@ void VantosTrukoAudioProcessorEditor::showStateMenu (int slot, juce::Component& 
         {
             if (safeThis != nullptr && safeThis->processorRef.resetSlotToDefault (b))
             {
-                safeThis->showSlot (b);
+                safeThis->showSlots();
                 safeThis->flashButton (safeThis->slotButton (b), 0.3f);
             }
         },

@@ -5,15 +5,6 @@
 
 namespace truko
 {
-namespace
-{
-    void setColours (BarButton& b, juce::uint32 fill, juce::uint32 text)
-    {
-        b.setCustomColours (true, juce::Colour (fill), juce::Colour (text));
-        b.setAccentHoverOutline (false);
-    }
-}
-
 InfoPanelView::InfoPanelView (juce::RangedAudioParameter* oversampling, juce::RangedAudioParameter* renderOversampling)
     : sizeButton ("SIZE 100%", montserratMedium (15.0f)),
       manualButton ("MANUAL", montserratMedium (15.0f)),
@@ -24,12 +15,9 @@ InfoPanelView::InfoPanelView (juce::RangedAudioParameter* oversampling, juce::Ra
     setOpaque (false);
     for (auto* b : { &manualButton, &websiteButton, &shortcutsButton, &sizeButton })
     {
-        b->setDrawOutline (false);
-        b->setForceWhiteText (false);
-        b->setFilledStyle (true);
+        b->setPanelStyle();
         b->setAccentHover (true);
         b->setAutoContrastText (true);
-        b->setWantsKeyboardFocus (false);
         addAndMakeVisible (*b);
     }
     shortcutsButton.getProperties().set ("role", "shortcut");
@@ -48,13 +36,13 @@ void InfoPanelView::resized()
 void InfoPanelView::showShortcuts (bool enabled)
 {
     shortcutsButton.setToggleState (enabled, juce::dontSendNotification);
-    setColours (shortcutsButton, enabled ? 0xFFD368AC : 0xFF2D2D2D, 0xFFFFFFFF);
+    shortcutsButton.setColours (enabled ? 0xFFD368AC : 0xFF2D2D2D, 0xFFFFFFFF);
 }
 
 void InfoPanelView::showSize (int percent)
 {
     sizeButton.setButtonText ("SIZE " + juce::String (percent) + "%");
     const auto enlarged = percent != EditorSize::standard;
-    setColours (sizeButton, enlarged ? 0xFFE6E7E8 : 0xFF2D2D2D, enlarged ? 0xFF000000 : 0xFFFFFFFF);
+    sizeButton.setColours (enlarged ? 0xFFE6E7E8 : 0xFF2D2D2D, enlarged ? 0xFF000000 : 0xFFFFFFFF);
 }
 } // namespace truko

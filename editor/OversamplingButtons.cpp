@@ -7,11 +7,9 @@ namespace truko
 OversamplingButtons::Choice::Choice (juce::RangedAudioParameter* p, juce::String prefixText, juce::StringArray choiceTexts)
     : parameter (p), prefix (std::move (prefixText)), texts (std::move (choiceTexts)), button ({}, montserratMedium (15.0f))
 {
-    button.setDrawOutline (false);
-    button.setFilledStyle (true);
+    button.setPanelStyle();
     button.setAutoContrastText (true);
-    button.setWantsKeyboardFocus (false);
-    button.setCustomColours (true, juce::Colour (0xFF2D2D2D), juce::Colours::white);
+    button.setColours (0xFF2D2D2D, 0xFFFFFFFF);
     button.onClick = [this] { stepToNext(); };
     if (parameter != nullptr)
         attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float plain) { show (plain); });
@@ -33,7 +31,7 @@ void OversamplingButtons::Choice::show (float plainIndex)
     button.setButtonText (prefix + " " + texts[index]);
     // Lit while the choice does more than the plain pedal.
     const auto on = index > 0;
-    button.setCustomColours (true, juce::Colour (on ? 0xFFE6E7E8 : 0xFF2D2D2D), on ? juce::Colour (0xFF000000) : juce::Colours::white);
+    button.setColours (on ? 0xFFE6E7E8 : 0xFF2D2D2D, on ? 0xFF000000 : 0xFFFFFFFF);
 }
 
 namespace

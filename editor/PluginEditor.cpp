@@ -239,15 +239,20 @@ void VantosTrukoAudioProcessorEditor::build()
     setSize (editorWidth, editorHeight);
     const auto projectSize = processorRef.editorSize.load();
     chosenSize = EditorSize::isChoice (projectSize) ? projectSize
-                                                     : UserSettings (UserSettings::besidePresets (presetLibrary->getPresetRoot())).editorSize();
+                                                     : userSettings().editorSize();
     applyEditorScale();
+}
+
+truko::UserSettings VantosTrukoAudioProcessorEditor::userSettings() const
+{
+    return UserSettings (UserSettings::besidePresets (presetLibrary->getPresetRoot()));
 }
 
 void VantosTrukoAudioProcessorEditor::setEditorSize (int percent)
 {
     if (! EditorSize::isChoice (percent))
         return;
-    UserSettings settings (UserSettings::besidePresets (presetLibrary->getPresetRoot()));
+    auto settings = userSettings();
     if (sizeCheckUntil == 0.0)
         remembered = { chosenSize, processorRef.editorSize.load(), settings.editorSize() };
     chosenSize = percent;
@@ -339,7 +344,7 @@ void VantosTrukoAudioProcessorEditor::checkHostFollowedSize()
         {
             chosenSize = remembered.chosen;
             processorRef.editorSize = remembered.project;
-            UserSettings (UserSettings::besidePresets (presetLibrary->getPresetRoot())).setEditorSize (remembered.user);
+            userSettings().setEditorSize (remembered.user);
             remembered = {};
         }
         setSize (editorWidth, editorHeight); // a wrapper may have fitted the layout to the refused window
@@ -577,7 +582,6 @@ void VantosTrukoAudioProcessorEditor::timerCallback()
         refreshZOrder();
     keepKeyboardFocusInside();
 }
-
 
 void VantosTrukoAudioProcessorEditor::focusTextFieldKeepingSelection (KelDialog::KelDialogTextEditor& field)
 {

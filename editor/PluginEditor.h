@@ -19,6 +19,7 @@
 #include "state/EditorSize.h"
 #include "state/PresetManager.h"
 #include "state/PresetNavigator.h"
+#include "state/UserSettings.h"
 
 class VantosTrukoAudioProcessor;
 namespace KelDialog
@@ -132,8 +133,8 @@ public:
     void copyActiveSlot();
     void showStateMenu (int slot, juce::Component& button);
     void closeStateMenu();
-    // Brings the display up to date with what a slot now holds.
-    void showSlot (int slot);
+    // Brings the display up to date with what the slots now hold.
+    void showSlots();
     void flashSlotButton (int slot);
     bool copyStateToClipboard (int slot);
     bool pasteStateFromClipboard (int slot);
@@ -178,6 +179,7 @@ private:
     void toggleParameter (const char* id, bool flipFromAbove);
     truko::BarButton& slotButton (int slot) noexcept { return topBar.slotButton (slot); }
     std::array<truko::BarButton*, 14> allBarButtons();
+    truko::UserSettings userSettings() const;
     void applyEditorScale();
     void showSize (int percent);
     int largestSizeThatFits (int percent) const;

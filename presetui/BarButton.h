@@ -35,6 +35,21 @@ public:
     void setFilledStyle (bool b) { filledStyle = b; repaint(); }
     void setAccentHover (bool b) { accentHover = b; repaint(); }
     void setCustomColours (bool use, juce::Colour background, juce::Colour textColour);
+    // Custom fill and text colours, and whether the hover outline takes the accent colour.
+    void setColours (juce::uint32 fill, juce::uint32 textArgb, bool accentOutline = false)
+    {
+        setCustomColours (true, juce::Colour (fill), juce::Colour (textArgb));
+        setAccentHoverOutline (accentOutline);
+    }
+    // The look of the buttons in the info and advanced panels: filled, without an outline,
+    // never taking the keyboard focus.
+    void setPanelStyle()
+    {
+        setDrawOutline (false);
+        setForceWhiteText (false);
+        setFilledStyle (true);
+        setWantsKeyboardFocus (false);
+    }
     void setAccentHoverOutline (bool b) { accentHoverOutline = b; repaint(); }
     void setAutoContrastText (bool b) { autoContrastText = b; repaint(); }
     void setHoverBackground (bool b) { hoverBackground = b; repaint(); }
