@@ -25,8 +25,9 @@ std::vector<float> testTone (int length)
     return tone;
 }
 
-// Non-harmonic energy over harmonic energy, in dB, of fftSize samples from `start`.
-double aliasingDb (const std::vector<float>& signal, int start)
+// Non-harmonic energy over harmonic energy, in dB, of fftSize samples from `start`: up to the
+// host's Nyquist frequency, or up to `topHz`.
+double aliasingDb (const std::vector<float>& signal, int start, double topHz = rate / 2.0)
 {
     juce::dsp::FFT fft (fftOrder);
     std::vector<float> data ((size_t) fftSize * 2, 0.0f);
@@ -43,6 +44,8 @@ double aliasingDb (const std::vector<float>& signal, int start)
     for (int bin = 0; bin <= fftSize / 2; ++bin)
     {
         const auto hz = bin * rate / fftSize;
+        if (hz > topHz)
+            break;
         const auto nearest = std::round (hz / toneHz) * toneHz;
         const auto power = (double) data[(size_t) bin] * data[(size_t) bin];
         (std::abs (hz - nearest) <= 30.0 ? harmonic : other) += power;
@@ -74,14 +77,14 @@ void setByText (render::HostedPlugin& hosted, const char* id, const juce::String
     }
 }
 
-// The tone through the built VST3 module with a choice, a voicing and a drive, lined up with
-// its input (the reported latency taken out).
-double throughPlugin (const Choice& choice, const char* voicing, float drive)
+// The tone through the built VST3 module with a choice, a voicing and a drive, from where the
+// pedal has settled (the reported latency taken out); empty if the module cannot be loaded.
+std::vector<float> throughPlugin (const Choice& choice, const char* voicing, float drive)
 {
     juce::String error;
     auto hosted = render::HostedPlugin::load (render::defaultPluginBundle(), rate, 512, error);
     if (hosted == nullptr)
-        return std::nan ("");
+        return {};
     auto& plugin = hosted->instance();
     setByText (*hosted, "trukoSwitch", voicing);
     setByText (*hosted, "trukoDrive", juce::String (drive, 2));
@@ -103,7 +106,25 @@ double throughPlugin (const Choice& choice, const char* voicing, float drive)
         std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + 512, signal.begin() + start);
     }
     plugin.releaseResources();
-    return aliasingDb (signal, settle + latency);
+    signal.erase (signal.begin(), signal.begin() + settle + latency);
+    return signal;
+}
+
+void printTable (const char* title, double topHz)
+{
+    std::printf ("%s\n%-12s %12s %12s %12s %12s\n", title, "", "TRUKO d5", "TRUKO d10", "TRUKONE d5", "TRUKONE d10");
+    for (const auto& choice : choices)
+    {
+        std::printf ("%-12s", choice.name);
+        for (auto* voicing : { "TRUKO", "TRUKONE" })
+            for (auto drive : { 5.0f, 10.0f })
+            {
+                const auto out = throughPlugin (choice, voicing, drive);
+                std::printf (" %12.1f", out.empty() ? std::nan ("") : aliasingDb (out, 0, topHz));
+            }
+        std::printf ("\n");
+        std::fflush (stdout);
+    }
 }
 } // namespace
 
@@ -111,23 +132,16 @@ int measureAliasing (int, double)
 {
     std::printf ("Aliasing: a 4 kHz sine at -6 dBFS, 44.1 kHz, through the VST3 module; energy that is not a harmonic\n"
                  "over the energy of the harmonics (dB; Blackman window, %d points, +-30 Hz per harmonic).\n\n", fftSize);
-    std::printf ("%-12s %12s %12s %12s %12s\n", "", "TRUKO d5", "TRUKO d10", "TRUKONE d5", "TRUKONE d10");
-    for (const auto& choice : choices)
-    {
-        std::printf ("%-12s", choice.name);
-        for (auto* voicing : { "TRUKO", "TRUKONE" })
-            for (auto drive : { 5.0f, 10.0f })
-                std::printf (" %12.1f", throughPlugin (choice, voicing, drive));
-        std::printf ("\n");
-        std::fflush (stdout);
-    }
+    printTable ("Up to 22.05 kHz:", rate / 2.0);
+    printTable ("\nUp to 20 kHz (the audible band):", 20000.0);
 
 #if TRUKO_BENCH_PEER
     std::string error;
     if (auto peer = PeerPlugin::load (rate, 512, error))
     {
         auto out = peer->process (testTone (settle + fftSize));
-        std::printf ("%-12s %12.1f   (%s at its defaults)\n", "peer", aliasingDb (out, settle), PeerPlugin::uri());
+        std::printf ("\npeer: %.1f up to 22.05 kHz, %.1f up to 20 kHz (%s at its defaults)\n", aliasingDb (out, settle),
+                     aliasingDb (out, settle, 20000.0), PeerPlugin::uri());
     }
     else
     {

@@ -136,6 +136,10 @@ namespace
         return { std::min (19000.0, hostRate * (19000.0 / 44100.0)), 70.0, 60.0 };
     }
 
+    // The top of the band the oversampled kernel keeps as flat as the plain one: 20 kHz, or the
+    // same share of a lower host rate's band.
+    double audibleTopFor (double hostRate) { return std::min (20000.0, hostRate * (20000.0 / 44100.0)); }
+
     // What stage s (0 nearest the host rate) is made for.
     struct StageDesign
     {
@@ -171,8 +175,9 @@ int HalfbandStage::halfTapsFor (double rate, double passEdge, double attenuation
     return std::min (maxTaps / 2, (length + 1) / 4);
 }
 
-void HalfbandStage::design (double rate, double passEdge, double attenuationDb)
+void HalfbandStage::design (double designRate, double passEdge, double attenuationDb)
 {
+    rate = designRate;
     halfTaps = halfTapsFor (rate, passEdge, attenuationDb);
     const auto length = 4 * halfTaps - 1;
 
@@ -190,6 +195,16 @@ void HalfbandStage::design (double rate, double passEdge, double attenuationDb)
         taps[(size_t) m] = (float) (0.5 * std::sin (x) / x * window);
     }
     reset();
+}
+
+double HalfbandStage::roundTripGain (double hz) const noexcept
+{
+    // The whole filter: one half at the centre, and the filtering phase's taps at odd distances.
+    const auto w = juce::MathConstants<double>::twoPi * hz / rate;
+    double gain = 0.5;
+    for (int m = 0; m < 2 * halfTaps; ++m)
+        gain += (double) taps[(size_t) m] * std::cos (w * (2 * m - (2 * halfTaps - 1)));
+    return gain * gain;
 }
 
 void HalfbandStage::reset() noexcept
@@ -242,47 +257,144 @@ void HalfbandStage::down (int channel, const float* in, float* out, int n) noexc
 }
 
 //==============================================================================
-int HalfSampleDelay::lengthFor (int factor) noexcept
+int HalfSampleCorrection::lengthFor (int factor) noexcept
 {
-    // Twelve taps at twice 44.1 kHz, six at four times, four above: each within 0.05 dB of a
-    // plain delay to 20 kHz.
+    // Twelve taps at twice the host rate, six at four times, four above.
     return factor <= 2 ? 12 : factor <= 4 ? 6 : 4;
 }
 
-void HalfSampleDelay::design (int factor)
+namespace
+{
+    // The amplitude of an even-length symmetric filter (half its taps given) at w radians per
+    // sample, about its centre.
+    double symmetricAmplitude (const double* halfTaps, int half, double w)
+    {
+        const auto centre = half - 0.5;
+        double a = 0.0;
+        for (int k = 0; k < half; ++k)
+            a += 2.0 * halfTaps[k] * std::cos (w * (k - centre));
+        return a;
+    }
+
+    // A plain half-sample delay: a Kaiser-windowed sinc of that length, summing to one.
+    void plainHalfSampleDelay (int numTaps, int factor, double* out)
+    {
+        const auto beta = factor <= 2 ? 5.0 : 3.0;
+        const auto centre = (numTaps - 1) / 2.0;
+        const auto i0Beta = besselI0 (beta);
+        double sum = 0.0;
+        for (int k = 0; k < numTaps; ++k)
+        {
+            const auto x = juce::MathConstants<double>::pi * (k - centre);
+            const auto ratio = 2.0 * k / (numTaps - 1) - 1.0;
+            out[k] = std::sin (x) / x * besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - ratio * ratio))) / i0Beta;
+            sum += out[k];
+        }
+        for (int k = 0; k < numTaps; ++k)
+            out[k] /= sum;
+    }
+
+    // Solves the n × n system in the first n columns of m for the right-hand side in column n
+    // (Gaussian elimination with partial pivoting); false if it is singular.
+    template <size_t Rows>
+    bool solveInPlace (std::array<std::array<double, Rows + 1>, Rows>& m, int n, double* x)
+    {
+        for (int c = 0; c < n; ++c)
+        {
+            int pivot = c;
+            for (int r = c + 1; r < n; ++r)
+                if (std::abs (m[(size_t) r][(size_t) c]) > std::abs (m[(size_t) pivot][(size_t) c]))
+                    pivot = r;
+            if (std::abs (m[(size_t) pivot][(size_t) c]) < 1.0e-300)
+                return false;
+            std::swap (m[(size_t) c], m[(size_t) pivot]);
+            for (int r = c + 1; r < n; ++r)
+            {
+                const auto f = m[(size_t) r][(size_t) c] / m[(size_t) c][(size_t) c];
+                for (int k = c; k <= n; ++k)
+                    m[(size_t) r][(size_t) k] -= f * m[(size_t) c][(size_t) k];
+            }
+        }
+        for (int r = n - 1; r >= 0; --r)
+        {
+            auto v = m[(size_t) r][(size_t) n];
+            for (int k = r + 1; k < n; ++k)
+                v -= m[(size_t) r][(size_t) k] * x[k];
+            x[r] = v / m[(size_t) r][(size_t) r];
+        }
+        return true;
+    }
+}
+
+template <typename ResamplerGain>
+void HalfSampleCorrection::design (int factor, double highRate, double flatToHz, double foldsFromHz, ResamplerGain resamplerGain)
 {
     numTaps = lengthFor (factor);
-    const auto beta = factor <= 2 ? 5.0 : 3.0;
-    const auto centre = (numTaps - 1) / 2.0;
-    const auto i0Beta = besselI0 (beta);
-    double sum = 0.0;
-    std::array<double, maxTaps> values {};
-    for (int k = 0; k < numTaps; ++k)
+    const auto half = numTaps / 2;
+    std::array<double, maxTaps> plain {};
+    plainHalfSampleDelay (numTaps, factor, plain.data());
+
+    // Least squares over a grid, with half the taps as the unknowns (the other half mirror them):
+    // up to flatToHz, the mean of two (cos (w / 2)), the resampling filters and this filter
+    // together give one; from foldsFromHz, where the resampler folds, the filter keeps the plain
+    // delay's amplitude, so that it lifts little of what the resampling filters let through to
+    // fold back.
+    constexpr int gridPoints = 96;
+    // The fold band weighs little: what folds there is already deep in the resampling filters'
+    // stop bands, and the less it weighs, the flatter the top of the audible band comes out.
+    constexpr double foldWeight = 0.02;
+    const auto pi = juce::MathConstants<double>::pi;
+    const auto flatTo = std::min (pi, 2.0 * pi * flatToHz / highRate);
+    const auto foldsFrom = 2.0 * pi * foldsFromHz / highRate;
+    std::array<std::array<double, maxTaps / 2 + 1>, maxTaps / 2> normal {};
+    auto addPoint = [&] (double w, double gainInFront, double target, double weight)
     {
-        const auto x = juce::MathConstants<double>::pi * (k - centre);
-        const auto ratio = 2.0 * k / (numTaps - 1) - 1.0;
-        values[(size_t) k] = std::sin (x) / x * besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - ratio * ratio))) / i0Beta;
-        sum += values[(size_t) k];
+        std::array<double, maxTaps / 2> row {};
+        for (int k = 0; k < half; ++k)
+            row[(size_t) k] = 2.0 * std::cos (w * (k - (half - 0.5))) * gainInFront * weight;
+        for (int i = 0; i < half; ++i)
+        {
+            for (int j = 0; j < half; ++j)
+                normal[(size_t) i][(size_t) j] += row[(size_t) i] * row[(size_t) j];
+            normal[(size_t) i][(size_t) half] += row[(size_t) i] * target * weight;
+        }
+    };
+    for (int g = 0; g <= gridPoints; ++g)
+    {
+        const auto w = flatTo * g / gridPoints;
+        addPoint (w, std::cos (w / 2.0) * resamplerGain (w * highRate / (2.0 * pi)), 1.0, 1.0);
     }
+    if (foldsFrom < pi)
+        for (int g = 0; g <= gridPoints; ++g)
+        {
+            const auto w = foldsFrom + (pi - foldsFrom) * g / gridPoints;
+            addPoint (w, 1.0, symmetricAmplitude (plain.data(), half, w), foldWeight);
+        }
+
+    std::array<double, maxTaps / 2> solved {};
+    const auto designed = flatTo > 0.0 && solveInPlace (normal, half, solved.data());
     taps.fill (0.0f);
-    for (int k = 0; k < numTaps; ++k)
-        taps[(size_t) k] = (float) (values[(size_t) k] / sum);
+    for (int k = 0; k < half; ++k)
+    {
+        const auto v = designed ? solved[(size_t) k] : plain[(size_t) k];
+        taps[(size_t) k] = taps[(size_t) (numTaps - 1 - k)] = (float) v;
+    }
     reset();
 }
 
-void HalfSampleDelay::allocate (int maxSamples)
+void HalfSampleCorrection::allocate (int maxSamples)
 {
     for (auto& line : lines)
         line.assign ((size_t) (maxTaps + maxSamples + 8), 0.0f);
 }
 
-void HalfSampleDelay::reset() noexcept
+void HalfSampleCorrection::reset() noexcept
 {
     for (auto& line : lines)
         std::fill (line.begin(), line.begin() + maxTaps, 0.0f);
 }
 
-void HalfSampleDelay::process (int channel, float* samples, int n) noexcept
+void HalfSampleCorrection::process (int channel, float* samples, int n) noexcept
 {
     auto& line = lines[(size_t) channel];
     std::copy (samples, samples + n, line.begin() + maxTaps);
@@ -310,7 +422,7 @@ int Oversampler::stagesFor (int factor) noexcept
 
 int Oversampler::kernelDelayFor (int factor) noexcept
 {
-    return HalfSampleDelay::lengthFor (factor) / 2;
+    return HalfSampleCorrection::lengthFor (factor) / 2;
 }
 
 int Oversampler::delayAtTopFor (double hostRate, int stagesNeeded, ResamplingQuality quality)
@@ -361,7 +473,14 @@ void Oversampler::prepare (double hostRate, int factor, ResamplingQuality qualit
         padding = latencySamples * oversamplingFactor - delayAtTop;
         if (lateness == KernelLateness::oneSample)
             padding += kernelDelayFor (oversamplingFactor) - 1;
-        halfSample.design (oversamplingFactor);
+        halfSample.design (oversamplingFactor, hostRate * oversamplingFactor, audibleTopFor (hostRate),
+                           hostRate - edges.firstPass, [this] (double hz)
+                           {
+                               double gain = 1.0;
+                               for (int s = 0; s < numStages; ++s)
+                                   gain *= stages[(size_t) s].roundTripGain (hz);
+                               return gain;
+                           });
     }
     reset();
 }

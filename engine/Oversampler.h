@@ -39,6 +39,10 @@ public:
 
     void reset() noexcept;
 
+    // What a pass up and down does to a tone of hz hertz (its amplitude, squared): one in the
+    // pass band.
+    double roundTripGain (double hz) const noexcept;
+
     // in: n samples at the slower rate; out: 2n at the faster.
     void up (int channel, const float* in, float* out, int n) noexcept;
     // in: 2n samples at the faster rate; out: n at the slower. out may be in.
@@ -48,6 +52,7 @@ private:
     static constexpr int maxHistory = maxTaps;
 
     int halfTaps = 1;                                 // K
+    double rate = 88200.0;                            // of the faster side
     alignas (16) std::array<float, maxTaps> taps {};  // h[0], h[2], …, h[4K − 2]
 
     // Per channel: the last inputs in front of the new ones (up: at the slow rate; down: the
@@ -56,18 +61,24 @@ private:
     std::vector<float> work;
 };
 
-// A delay of half a sample plus a few whole ones (even-length, linear phase, flat through the
-// audible band at the high rate), for up to two channels: with it, a kernel half a sample late
-// comes out whole samples late.
-class HalfSampleDelay
+// A delay of half a sample plus a few whole ones (even-length, linear phase) behind a kernel that
+// gives the mean over the line between two samples, for up to two channels: it makes the kernel
+// whole samples late and makes up for what the mean takes off the top (the mean of two samples
+// is cos (pi f / rate) high), so the oversampled kernel keeps the plain one's tone.
+class HalfSampleCorrection
 {
 public:
     static constexpr int maxTaps = 12;
 
-    // The shortest length flat to 20 kHz at this factor of 44.1 kHz; the delay is length / 2 − ½.
+    // Its length at this factor; the delay is length / 2 - 1/2.
     static int lengthFor (int factor) noexcept;
     void allocate (int maxSamples);
-    void design (int factor);
+    // For the high rate highRate: up to flatToHz, the mean in front, this and the resampling
+    // filters around them (resamplerGain (hz): their round trip's amplitude) pass a tone as
+    // they found it; from foldsFromHz, where the resampling filters fold, it lifts nothing above
+    // a plain delay. Allocates nothing.
+    template <typename ResamplerGain>
+    void design (int factor, double highRate, double flatToHz, double foldsFromHz, ResamplerGain resamplerGain);
     void reset() noexcept;
     void process (int channel, float* samples, int n) noexcept;
 
@@ -122,7 +133,7 @@ private:
     int oversamplingFactor = 1, numStages = 0, padding = 0, latencySamples = 0;
     KernelLateness kernelLateness = KernelLateness::oneSample;
     std::array<HalfbandStage, maxStages> stages;
-    HalfSampleDelay halfSample;
+    HalfSampleCorrection halfSample;
 
     // The few high-rate samples in front of the down path, per channel.
     struct Padding

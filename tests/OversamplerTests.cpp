@@ -10,6 +10,7 @@
 #include "engine/PedalModel.h"
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 namespace
@@ -71,12 +72,9 @@ TEST (Oversampler, ARoundTripIsTheSignalWholeSamplesLate)
                         double error = 0.0;
                         for (size_t i = 4096; i < r.input.size(); ++i)
                             error = std::max (error, (double) std::abs (r.output[i] - r.input[i - (size_t) r.latency]));
-                        // Within 1 % of the amplitude, besides what the mean of two samples
-                        // takes off the top (1 − cos (π f / rate) at the high rate).
-                        const auto mean = lateness == truko::KernelLateness::halfSample
-                                              ? 1.0 - std::cos (juce::MathConstants<double>::pi * 5000.0 / (rate * factor))
-                                              : 0.0;
-                        EXPECT_LT (error, 0.5 * (0.01 + mean));
+                        // Within 1 % of the amplitude: the mean of two samples takes nothing off
+                        // the top, the down path makes up for it.
+                        EXPECT_LT (error, 0.5 * 0.01);
                     }
 }
 
@@ -189,10 +187,98 @@ TEST (Oversampler, TheOversampledPedalIsExactlyItsLatencyLate)
                 peak = std::max (peak, std::abs (plain[i - (size_t) latency]));
                 error = std::max (error, std::abs (oversampled[i] - plain[i - (size_t) latency]));
             }
-            // TRUKO's kernel is a mean over two samples: it takes a little off the top.
-            const auto mean = voicing == truko::Voicing::truko
-                                  ? (float) (1.0 - std::cos (juce::MathConstants<double>::pi * 5000.0 / (rate * factor)))
-                                  : 0.0f;
-            EXPECT_LT (error, (0.01f + mean) * peak) << (voicing == truko::Voicing::truko ? "TRUKO " : "TRUKONE ") << factor << "x";
+            EXPECT_LT (error, 0.01f * peak) << (voicing == truko::Voicing::truko ? "TRUKO " : "TRUKONE ") << factor << "x";
+        }
+}
+
+namespace
+{
+// Many quiet tones at once through the pedal at drive 0, where both voicings are linear: the
+// complex level of each tone in one second of the output, that many samples late.
+struct ToneLevels
+{
+    std::vector<double> hz;
+    std::vector<std::complex<double>> level;
+};
+
+ToneLevels quietTonesThroughPedal (truko::Voicing voicing, int factor, truko::ResamplingQuality quality, double rate,
+                                   const std::vector<double>& hz)
+{
+    truko::PedalModel pedal;
+    pedal.targetDrive = 0.0f;
+    pedal.targetVoicing = voicing;
+    pedal.prepare ({ rate, 512, 1 });
+    pedal.setOversampling (factor, quality);
+    const auto latency = pedal.latency();
+
+    // Whole hertz over one second: each tone is exactly one bin. −40 dBFS RMS in all.
+    const auto settle = (int) (rate / 4), window = (int) rate;
+    const auto length = settle + window + latency;
+    const auto amplitude = 0.01 * std::sqrt (2.0 / (double) hz.size());
+    juce::Random random (7);
+    std::vector<double> phases;
+    for (size_t k = 0; k < hz.size(); ++k)
+        phases.push_back (random.nextDouble() * juce::MathConstants<double>::twoPi);
+    juce::AudioBuffer<float> buffer (1, length);
+    for (int i = 0; i < length; ++i)
+    {
+        double x = 0.0;
+        for (size_t k = 0; k < hz.size(); ++k)
+            x += amplitude * std::sin (juce::MathConstants<double>::twoPi * hz[k] * i / rate + phases[k]);
+        buffer.setSample (0, i, (float) x);
+    }
+    for (int start = 0; start < length; start += 512)
+    {
+        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 1, (size_t) start, (size_t) std::min (512, length - start));
+        pedal.process (block);
+    }
+
+    ToneLevels levels { hz, {} };
+    const auto* out = buffer.getReadPointer (0) + settle + latency;
+    for (auto f : hz)
+    {
+        std::complex<double> sum;
+        for (int i = 0; i < window; ++i)
+            sum += (double) out[i] * std::polar (1.0, -juce::MathConstants<double>::twoPi * f * (settle + i) / rate);
+        levels.level.push_back (sum);
+    }
+    return levels;
+}
+} // namespace
+
+// HQ changes how the pedal folds, not its tone: in the linear region every factor and both
+// qualities give the plain pedal's transfer function, up to the top of the audible band.
+TEST (Oversampler, TheOversampledPedalKeepsItsTopEnd)
+{
+    const std::vector<double> hz { 1000, 5000, 8000, 10000, 12000, 14000, 15000, 16000, 17000, 18000, 19000, 20000 };
+    struct Setting
+    {
+        int factor;
+        truko::ResamplingQuality quality;
+    };
+    const Setting settings[] = { { 2, truko::ResamplingQuality::live },   { 4, truko::ResamplingQuality::live },
+                                 { 8, truko::ResamplingQuality::live },   { 2, truko::ResamplingQuality::render },
+                                 { 4, truko::ResamplingQuality::render }, { 8, truko::ResamplingQuality::render },
+                                 { 16, truko::ResamplingQuality::render } };
+    for (auto voicing : { truko::Voicing::truko, truko::Voicing::trukone })
+        for (double rate : { 44100.0, 48000.0, 96000.0 })
+        {
+            const auto plain = quietTonesThroughPedal (voicing, 1, truko::ResamplingQuality::live, rate, hz);
+            for (const auto& s : settings)
+            {
+                const auto oversampled = quietTonesThroughPedal (voicing, s.factor, s.quality, rate, hz);
+                juce::String row;
+                for (size_t k = 0; k < hz.size(); ++k)
+                {
+                    const auto db = 20.0 * std::log10 (std::abs (oversampled.level[k]) / std::abs (plain.level[k]));
+                    row << juce::String (db, 2) << " ";
+                    SCOPED_TRACE ((voicing == truko::Voicing::truko ? "TRUKO " : "TRUKONE ") + juce::String (s.factor) + "x "
+                                  + (s.quality == truko::ResamplingQuality::live ? "live" : "render") + " at "
+                                  + juce::String (rate) + ", " + juce::String (hz[k]) + " Hz");
+                    EXPECT_NEAR (db, 0.0, hz[k] <= 16000.0 ? 0.1 : 0.5);
+                }
+                std::printf ("%s %2dx %s %6.0f: %s\n", voicing == truko::Voicing::truko ? "TRUKO  " : "TRUKONE", s.factor,
+                             s.quality == truko::ResamplingQuality::live ? "live  " : "render", rate, row.toRawUTF8());
+            }
         }
 }
