@@ -15,7 +15,7 @@ class LatencyLine
 public:
     static constexpr int maxDelay = 512;
 
-    // Starts from silence.
+    // Starts from silence. (The oversampler's latency never reaches maxDelay; see PedalModel.h.)
     void setDelay (int samples) noexcept
     {
         delay = std::clamp (samples, 0, maxDelay);

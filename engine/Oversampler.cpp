@@ -151,8 +151,15 @@ namespace
         const auto rate = hostRate * (double) (2 << s);
         if (s == 0)
             return { rate, edges.firstPass, edges.firstAttenuation };
-        // Only what would fold into the first stage's pass and transition bands matters.
-        return { rate, hostRate - edges.firstPass, edges.laterAttenuation };
+        // Only what would fold into the first stage's pass and transition bands matters. At
+        // high host rates (176.4 kHz and up) that reaches far above the audible band, and the
+        // filter keeps to its longest length by keeping less of it clean: never less than the
+        // first stage's pass band.
+        auto passEdge = hostRate - edges.firstPass;
+        while (passEdge > edges.firstPass
+               && HalfbandStage::halfTapsFor (rate, passEdge, edges.laterAttenuation) > HalfbandStage::maxTaps / 2)
+            passEdge = std::max (edges.firstPass, passEdge - 0.01 * hostRate);
+        return { rate, passEdge, edges.laterAttenuation };
     }
 }
 
@@ -172,13 +179,15 @@ int HalfbandStage::halfTapsFor (double rate, double passEdge, double attenuation
     auto length = std::max (3, kaiserLength (attenuationDb, transition));
     while (length % 4 != 3)
         ++length;
-    return std::min (maxTaps / 2, (length + 1) / 4);
+    return (length + 1) / 4;
 }
 
 void HalfbandStage::design (double designRate, double passEdge, double attenuationDb)
 {
     rate = designRate;
-    halfTaps = halfTapsFor (rate, passEdge, attenuationDb);
+    // Every design the oversampler asks for fits (see stageDesign).
+    halfTaps = std::min (maxTaps / 2, halfTapsFor (rate, passEdge, attenuationDb));
+    jassert (halfTaps == halfTapsFor (rate, passEdge, attenuationDb));
     const auto length = 4 * halfTaps - 1;
 
     const auto beta = kaiserBeta (attenuationDb);

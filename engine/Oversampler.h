@@ -101,6 +101,10 @@ class Oversampler
 public:
     static constexpr int maxFactor = 16;
     static constexpr int maxStages = 4;
+    // The most host samples a round trip can be late by: every stage at its longest (the first
+    // delays by 63 host samples each way and back, each next one by half as many), the kernel's
+    // delay and the padding to a whole sample.
+    static constexpr int maxLatency = 2 * (HalfbandStage::maxTaps - 1) + HalfSampleCorrection::maxTaps / 2 + 1;
 
     // Makes room for chunks of up to maxChunkSamples host samples at any factor (on the heap,
     // once: nothing is allocated later).

@@ -16,6 +16,10 @@
 
 namespace truko
 {
+// The delay lines that wait for the oversampled pedal (its clean part here, the dry path in the
+// chain) hold any latency a resampler can have.
+static_assert (LatencyLine::maxDelay >= Oversampler::maxLatency);
+
 // One second-order section in transposed direct form II, as juce::dsp::IIR::Filter computes
 // it, for the two channels side by side, coefficients shared; in double precision, so that
 // the same signal gives the same output whatever came before it (see WideLanes).

@@ -57,7 +57,7 @@ TEST (Oversampler, ARoundTripIsTheSignalWholeSamplesLate)
     for (auto lateness : { truko::KernelLateness::oneSample, truko::KernelLateness::halfSample })
         for (auto quality : { truko::ResamplingQuality::live, truko::ResamplingQuality::render })
             for (int factor : { 2, 4, 8, 16 })
-                for (double rate : { 44100.0, 48000.0, 96000.0 })
+                for (double rate : { 44100.0, 48000.0, 96000.0, 176400.0, 192000.0, 384000.0 })
                     for (int block : { 128, 37, 1 })
                     {
                         SCOPED_TRACE (juce::String (factor) + "x at " + juce::String (rate)
@@ -281,4 +281,44 @@ TEST (Oversampler, TheOversampledPedalKeepsItsTopEnd)
                              s.quality == truko::ResamplingQuality::live ? "live  " : "render", rate, row.toRawUTF8());
             }
         }
+}
+
+// The down path keeps what lies above the host's band from folding into the audible band, at
+// every rate a host offers: a tone at the high rate that would land on 1, 10 or 19 kHz (or that
+// share of a lower rate's band) comes out at least the stop band's depth below itself.
+TEST (Oversampler, NothingFoldsIntoTheAudibleBandAtAnyRate)
+{
+    for (auto quality : { truko::ResamplingQuality::live, truko::ResamplingQuality::render })
+        for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 })
+            for (int factor : { 2, 4, 8, 16 })
+            {
+                truko::Oversampler oversampler;
+                oversampler.prepare (rate, factor, quality, truko::KernelLateness::oneSample);
+                const auto top = rate * factor;
+                const auto band = std::min (19000.0, rate * 19000.0 / 44100.0);
+                const auto depth = quality == truko::ResamplingQuality::live ? 58.0 : 76.0;
+                double worst = -1000.0, worstHz = 0.0;
+                for (double landing : { 0.05 * band, 0.5 * band, band })
+                    for (int image = 1; image < factor; ++image)
+                        for (double hz : { image * rate - landing, image * rate + landing })
+                        {
+                            if (hz >= top / 2.0)
+                                continue;
+                            const auto n = 16 * truko::maxChunkSamples;
+                            std::vector<float> high ((size_t) (n * factor)), out ((size_t) n);
+                            for (size_t i = 0; i < high.size(); ++i)
+                                high[i] = (float) std::sin (juce::MathConstants<double>::twoPi * hz * (double) i / top);
+                            oversampler.reset();
+                            for (int start = 0; start < n; start += truko::maxChunkSamples)
+                                oversampler.down (0, high.data() + start * factor, out.data() + start, truko::maxChunkSamples);
+                            float peak = 0.0f;
+                            for (int i = n / 2; i < n; ++i)
+                                peak = std::max (peak, std::abs (out[(size_t) i]));
+                            const auto db = 20.0 * std::log10 (peak + 1.0e-12);
+                            if (db > worst)
+                                worst = db, worstHz = hz;
+                        }
+                EXPECT_LT (worst, -depth) << factor << "x " << (quality == truko::ResamplingQuality::live ? "live" : "render")
+                                          << " at " << rate << ": " << worstHz << " Hz comes out at " << worst << " dB";
+            }
 }
