@@ -39,6 +39,12 @@ int OversamplingSettings::reportedLatency (Choice choice) const noexcept
     return std::max (latencyOf (liveCandidate (choice)), latencyOf (renderCandidate (choice)));
 }
 
+int OversamplingSettings::reportedLatency (double hostRate, Choice choice)
+{
+    auto latencyOf = [hostRate] (const Candidate& c) { return Oversampler::latencyFor (hostRate, c.factor(), c.quality); };
+    return std::max (latencyOf (liveCandidate (choice)), latencyOf (renderCandidate (choice)));
+}
+
 OversamplingSetup OversamplingSettings::setupFor (Choice choice, bool offline) const noexcept
 {
     const auto c = offline ? renderCandidate (choice) : liveCandidate (choice);

@@ -22,12 +22,15 @@ public:
 
     static Choice fromParameterValues (float liveValue, float renderValue) noexcept;
 
-    // Works out every setup's latency for the host rate (filter design: not on the audio thread).
+    // Works out every setup's latency for the host rate, for the audio thread to look up.
     void prepare (double hostRate);
 
     // What the audio runs with; offline: the host renders faster than real time.
     OversamplingSetup setupFor (Choice choice, bool offline) const noexcept;
-    int reportedLatency (Choice choice) const noexcept;
+
+    // The latency the plug-in reports at a host rate, worked out afresh (for the thread that
+    // tells the host; the same as the audio thread's setup holds once prepared at that rate).
+    static int reportedLatency (double hostRate, Choice choice);
 
 private:
     static constexpr int numFactors = 5;   // 1, 2, 4, 8, 16
@@ -41,6 +44,7 @@ private:
     static Candidate liveCandidate (Choice choice) noexcept;
     static Candidate renderCandidate (Choice choice) noexcept;
     int latencyOf (const Candidate& c) const noexcept;
+    int reportedLatency (Choice choice) const noexcept;
 
     std::array<std::array<int, numFactors>, 2> latencies {};   // [quality][log2 factor]
 };

@@ -2,14 +2,14 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/HostBoundary.h"
-#include "processor/InstanceGate.h"
+#include "processor/InstanceLinks.h"
 #include "engine/Metering.h"
 #include "state/SavedState.h"
 
-truko::StateChangeGate*& truko::gateOfInstanceMadeOnThisThread() noexcept
+truko::InstanceLinks*& truko::instanceMadeOnThisThread() noexcept
 {
-    thread_local StateChangeGate* gate = nullptr;
-    return gate;
+    thread_local InstanceLinks* instance = nullptr;
+    return instance;
 }
 
 namespace
@@ -66,7 +66,7 @@ VantosTrukoAudioProcessor::VantosTrukoAudioProcessor()
     lastProcessTime = lastMeterDecayTime;
     requestTimerRefresh();
 
-    truko::gateOfInstanceMadeOnThisThread() = &slots.gate();
+    truko::instanceMadeOnThisThread() = this;
 }
 
 VantosTrukoAudioProcessor::~VantosTrukoAudioProcessor()
@@ -124,6 +124,7 @@ void VantosTrukoAudioProcessor::prepareChain (double sampleRate, int maximumBloc
     maxBlockSize = maximumBlockSize >= 1 ? maximumBlockSize : 64;
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maxBlockSize, 2 };
     oversamplingSettings.prepare (sampleRate);
+    latencyRate = sampleRate;
     chain.prepare (spec, truko::readChainParameters (rawValues), oversamplingSettings.setupFor (oversamplingChoice(), isNonRealtime()));
     updateReportedLatency();
 
@@ -139,12 +140,22 @@ truko::OversamplingSettings::Choice VantosTrukoAudioProcessor::oversamplingChoic
 
 void VantosTrukoAudioProcessor::updateReportedLatency()
 {
+    const std::lock_guard<std::mutex> lock (latencyLock);
     latencyUpdateRequested = false;
     if (! allParametersFound)
         return;
-    const auto latency = oversamplingSettings.reportedLatency (oversamplingChoice());
+    const auto latency = truko::OversamplingSettings::reportedLatency (latencyRate.load(), oversamplingChoice());
     if (latency != getLatencySamples())
         setLatencySamples (latency);   // JUCE tells the host
+}
+
+void VantosTrukoAudioProcessor::processingSetUp()
+{
+    // JUCE's wrapper has recorded the host's rate: a host that reads the latency now, before
+    // it prepares, gets what prepareToPlay will report.
+    if (const auto rate = getSampleRate(); isUsableSampleRate (rate))
+        latencyRate = rate;
+    updateReportedLatency();
 }
 
 void VantosTrukoAudioProcessor::parameterChanged (const juce::String&, float)
@@ -428,6 +439,9 @@ void VantosTrukoAudioProcessor::setStateInformation (const void* data, int sizeI
         if (! truko::runWithoutThrowing ([&] { readState (data, sizeInBytes); }))
             truko::runWithoutThrowing ([&] { readState (before.getData(), (int) before.getSize()); });
     });
+    // The oversampling choices are known now: a host that reads the latency before it
+    // prepares (or before it runs, with no message thread turning) reads theirs.
+    truko::runWithoutThrowing ([this] { updateReportedLatency(); });
 }
 
 void VantosTrukoAudioProcessor::writeState (juce::MemoryBlock& destData)

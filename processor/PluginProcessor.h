@@ -2,10 +2,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <mutex>
+
 #include "engine/ChainParameters.h"
 #include "engine/Metering.h"
 #include "state/Parameters.h"
 #include "engine/SignalChain.h"
+#include "processor/InstanceLinks.h"
 #include "processor/OversamplingSettings.h"
 #include "state/PresetManager.h"
 #include "state/SlotStore.h"
@@ -16,7 +19,8 @@ class VantosTrukoAudioProcessor : public juce::AudioProcessor,
                                   public juce::ChangeBroadcaster,
                                   private juce::Timer,
                                   private juce::AsyncUpdater,
-                                  private juce::AudioProcessorValueTreeState::Listener
+                                  private juce::AudioProcessorValueTreeState::Listener,
+                                  private truko::InstanceLinks
 {
 public:
     VantosTrukoAudioProcessor();
@@ -102,8 +106,11 @@ private:
     void updateTimer();
     void wakeMessageThread();
     void parameterChanged (const juce::String& id, float newValue) override;
-    // Message thread: tells the host the latency the oversampling parameters ask for.
+    // Not the audio thread: tells the host the latency the oversampling parameters ask for at
+    // the host's rate.
     void updateReportedLatency();
+    truko::StateChangeGate& stateGate() noexcept override { return slots.gate(); }
+    void processingSetUp() override;
     truko::OversamplingSettings::Choice oversamplingChoice() const noexcept;
 
     double effectiveSampleRate() const noexcept;
@@ -120,7 +127,11 @@ private:
     int maxBlockSize = 0;
 
     truko::SignalChain chain;
-    truko::OversamplingSettings oversamplingSettings;
+    truko::OversamplingSettings oversamplingSettings;   // the audio thread's, made in prepareToPlay
+    // The rate the host last gave (in its processing setup or to prepareToPlay), for the latency.
+    std::atomic<double> latencyRate { 44100.0 };
+    // A host may prepare on a thread of its own while the message thread looks for news.
+    std::mutex latencyLock;
     std::atomic<bool> latencyUpdateRequested { false };
     // The message thread looks four times a second for a latency the audio thread learnt of
     // (a host may set parameters with its audio); nothing else can wake it from there

@@ -11,7 +11,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "processor/InstanceGate.h"
+#include "processor/InstanceLinks.h"
 #include "processor/vst3/GuardSupport.h"
 #include "processor/vst3/GuardedView.h"
 #include "processor/vst3/WrapperStateTrailer.h"
@@ -195,12 +195,12 @@ class GuardedComponent final : public Vst::IComponent,
                                private RefCounted<GuardedComponent>
 {
 public:
-    // Takes over the reference to the component it is given; stateGate is its plug-in's (none
-    // when it is not known).
-    GuardedComponent (Vst::IComponent* c, truko::StateChangeGate* stateGate)
+    // Takes over the reference to the component it is given; instanceLinks are its plug-in's
+    // (none when they are not known).
+    GuardedComponent (Vst::IComponent* c, truko::InstanceLinks* instanceLinks)
         : ForwardedUnitInfo (c),
           ForwardedConnectionPoint (c),
-          gate (stateGate),
+          instance (instanceLinks),
           component (c),
           processor (interfaceOf<Vst::IAudioProcessor> (c)),
           contextRequirements (interfaceOf<Vst::IProcessContextRequirements> (c))
@@ -266,8 +266,8 @@ public:
         return guarded (kResultFalse, [&]() -> tresult
         {
             std::optional<truko::StateChangeGate::Change> change;
-            if (gate != nullptr)
-                change.emplace (*gate);
+            if (instance != nullptr)
+                change.emplace (instance->stateGate());
             auto bytes = readWholeStream (state);
             if (! bytes)
                 return kResultFalse;
@@ -289,7 +289,17 @@ public:
     }
     tresult PLUGIN_API canProcessSampleSize (int32 size) override { return guarded (kResultFalse, [&] { return processor->canProcessSampleSize (size); }); }
     uint32 PLUGIN_API getLatencySamples() override { return guarded ((uint32) 0, [&] { return processor->getLatencySamples(); }); }
-    tresult PLUGIN_API setupProcessing (Vst::ProcessSetup& setup) override { return guarded (kInternalError, [&] { return processor->setupProcessing (setup); }); }
+    // The latency the host reads next follows the rate it has just set.
+    tresult PLUGIN_API setupProcessing (Vst::ProcessSetup& setup) override
+    {
+        return guarded (kInternalError, [&]
+        {
+            const auto result = processor->setupProcessing (setup);
+            if (result == kResultTrue && instance != nullptr)
+                instance->processingSetUp();
+            return result;
+        });
+    }
     tresult PLUGIN_API setProcessing (TBool state) override { return guarded (kInternalError, [&] { return processor->setProcessing (state); }); }
     tresult PLUGIN_API process (Vst::ProcessData& data) override { return guarded (kInternalError, [&] { return processor->process (data); }); }
     uint32 PLUGIN_API getTailSamples() override { return guarded ((uint32) 0, [&] { return processor->getTailSamples(); }); }
@@ -301,7 +311,7 @@ public:
 
 private:
     friend class RefCounted<GuardedComponent>;
-    truko::StateChangeGate* gate;
+    truko::InstanceLinks* instance;
     Vst::IComponent* component;
     Vst::IAudioProcessor* processor;
     Vst::IProcessContextRequirements* contextRequirements;
@@ -495,17 +505,17 @@ public:
         return guarded (kInternalError, [&]() -> tresult
         {
             FUnknown* created = nullptr;
-            auto& madeGate = truko::gateOfInstanceMadeOnThisThread();
-            madeGate = nullptr;
+            auto& made = truko::instanceMadeOnThisThread();
+            made = nullptr;
             const auto result = factory->createInstance (cid, FUnknown::iid, reinterpret_cast<void**> (&created));
-            auto* gate = std::exchange (madeGate, nullptr);
+            auto* instance = std::exchange (made, nullptr);
             if (result != kResultOk || created == nullptr)
                 return result != kResultOk ? result : kNoInterface;
 
             // Behind a guard of its own: the audio component or the edit controller.
             FUnknown* handedOut = created;
             if (auto* component = interfaceOf<Vst::IComponent> (created))
-                handedOut = guard<GuardedComponent> (component, gate);
+                handedOut = guard<GuardedComponent> (component, instance);
             else if (auto* controller = interfaceOf<Vst::IEditController> (created))
                 handedOut = guard<GuardedController> (controller);
             // A guard holds its own reference to what it guards; anything else goes out as it is.

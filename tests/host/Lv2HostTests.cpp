@@ -18,6 +18,7 @@
 
 #include <X11/Xlib.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ public:
     LV2_URID map (const char* uri) { return urids.map (uri); }
     const LV2_Feature* const* features() const { return featureList.data(); }
 
-    LilvInstance* instantiate() { return lilv_plugin_instantiate (plugin, 48000.0, features()); }
+    LilvInstance* instantiate (double rate = 48000.0) { return lilv_plugin_instantiate (plugin, rate, features()); }
 
     // The state a host saves for an instance, as turtle text.
     std::string saveState (LilvInstance* instance)
@@ -153,6 +154,20 @@ juce::String stateTextWithMix (float normalisedMix)
 {
     VantosTrukoAudioProcessor local;
     local.parameters.getParameter ("globalMix")->setValueNotifyingHost (normalisedMix);
+    juce::MemoryBlock block;
+    local.getStateInformation (block);
+    return block.toBase64Encoding();
+}
+
+// Our own saved state with parameters set from their display texts, as the LV2 state holds it.
+juce::String stateTextWith (std::initializer_list<std::pair<const char*, const char*>> settings)
+{
+    VantosTrukoAudioProcessor local;
+    for (const auto& [id, text] : settings)
+    {
+        auto* parameter = local.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->getValueForText (text));
+    }
     juce::MemoryBlock block;
     local.getStateInformation (block);
     return block.toBase64Encoding();
@@ -266,6 +281,67 @@ const LV2UI_Descriptor* uiDescriptor (juce::DynamicLibrary& library)
     return get != nullptr ? get (0) : nullptr;
 }
 } // namespace
+
+// An LV2 host reads the latency port after a run (output ports hold their values from then on):
+// a project reopened with HQ on reports its latency from its first run, at the rate the host
+// instantiated it with.
+TEST (Lv2Host, AReopenedProjectReportsItsLatencyFromItsFirstRun)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        Lv2Host host;
+        ASSERT_NE (host.getPlugin(), nullptr);
+        auto* instance = host.instantiate (rate);
+        ASSERT_NE (instance, nullptr);
+        ASSERT_EQ (restoreDirectly (host, instance, stateTextWith ({ { "oversampling", "2x" }, { "renderOversampling", "16x" } })),
+                   LV2_STATE_SUCCESS);
+
+        // Every port connected as a host connects them: audio, an empty event sequence in, room
+        // for events out, the latency out, realtime and enabled in.
+        constexpr int frames = 512;
+        std::vector<std::vector<float>> audio (4, std::vector<float> (frames, 0.0f));
+        alignas (8) std::array<uint8_t, 4096> eventsIn {}, eventsOut {};
+        auto* in = reinterpret_cast<LV2_Atom_Sequence*> (eventsIn.data());
+        in->atom.type = host.map (LV2_ATOM__Sequence);
+        in->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        auto* out = reinterpret_cast<LV2_Atom_Sequence*> (eventsOut.data());
+        float latency = -1.0f, freeWheeling = 0.0f, enabled = 1.0f;
+        const auto latencyPort = lilv_plugin_get_latency_port_index (host.getPlugin());
+        int audioPort = 0;
+        for (uint32_t port = 0; port < lilv_plugin_get_num_ports (host.getPlugin()); ++port)
+        {
+            const auto* p = lilv_plugin_get_port_by_index (host.getPlugin(), port);
+            const auto symbol = juce::String (lilv_node_as_string (lilv_port_get_symbol (host.getPlugin(), p)));
+            void* buffer = nullptr;
+            if (symbol.startsWith ("audio_"))
+                buffer = audio[(size_t) audioPort++].data();
+            else if (symbol == "in")
+                buffer = in;
+            else if (symbol == "out")
+                buffer = out;
+            else if (port == latencyPort)
+                buffer = &latency;
+            else if (symbol == "freeWheeling")
+                buffer = &freeWheeling;
+            else if (symbol == "enabled")
+                buffer = &enabled;
+            ASSERT_NE (buffer, nullptr) << symbol;
+            lilv_instance_connect_port (instance, port, buffer);
+        }
+        lilv_instance_activate (instance);
+        out->atom.type = host.map (LV2_ATOM__Chunk);
+        out->atom.size = (uint32_t) (eventsOut.size() - sizeof (LV2_Atom));
+        lilv_instance_run (instance, frames);
+
+        truko::OversamplingSettings::Choice choice;
+        choice.live = 1;     // 2x
+        choice.render = 4;   // 16x
+        EXPECT_EQ ((int) latency, truko::OversamplingSettings::reportedLatency (rate, choice)) << rate;
+        EXPECT_GT (latency, 0.0f);
+        lilv_instance_deactivate (instance);
+        lilv_instance_free (instance);
+    }
+}
 
 TEST (Lv2Host, TheEditorOpensInAHostWindowAndFindsItsPlugIn)
 {

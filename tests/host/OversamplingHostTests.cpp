@@ -146,6 +146,58 @@ TEST (OversamplingHost, LiveAndBounceReportTheSameLatencyAndTheLargerWins)
     EXPECT_EQ (latencyOf ("2x", "16x", false), latencyOf ("Off", "16x", false));
 }
 
+// A DAW reopening a project: a fresh instance, the host's saved state restored, prepared, and
+// the latency read at once (JUCE's VST3 hosting reads it inside prepareToPlay, before it
+// activates the plug-in), with no audio and no message-loop turn in between. It must be the
+// latency the plug-in settles on, at every rate and choice.
+TEST (OversamplingHost, AReopenedProjectReportsItsLatencyAtTheFirstPrepare)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto& c : choices)
+        {
+            SCOPED_TRACE (nameOf (c) + " at " + juce::String (rate));
+            auto saved = loadPlugin (rate, 512);
+            ASSERT_NE (saved, nullptr);
+            setThroughHost (*saved, "oversampling", c.live);
+            setThroughHost (*saved, "renderOversampling", c.render);
+            saved->instance().setNonRealtime (c.offline);
+            prepareWithSettings (saved->instance(), rate, 512, juce::String (c.live) != "Off" || juce::String (c.render) != "Same");
+            const auto settled = saved->instance().getLatencySamples();
+            juce::MemoryBlock project;
+            saved->instance().getStateInformation (project);
+
+            auto reopened = loadPlugin (rate, 512);
+            ASSERT_NE (reopened, nullptr);
+            reopened->instance().setNonRealtime (c.offline);
+            reopened->instance().setStateInformation (project.getData(), (int) project.getSize());
+            reopened->instance().prepareToPlay (rate, 512);
+            EXPECT_EQ (reopened->instance().getLatencySamples(), settled);
+        }
+}
+
+// The same project reopened at another rate: the latency follows the rate the host prepares with.
+TEST (OversamplingHost, AProjectReopenedAtAnotherRateReportsThatRatesLatency)
+{
+    auto saved = loadPlugin (44100.0, 512);
+    setThroughHost (*saved, "oversampling", "2x");
+    setThroughHost (*saved, "renderOversampling", "16x");
+    juce::MemoryBlock project;
+    saved->instance().getStateInformation (project);
+    for (double rate : { 48000.0, 96000.0, 44100.0 })
+    {
+        auto settledAt = loadPlugin (rate, 512);
+        setThroughHost (*settledAt, "oversampling", "2x");
+        setThroughHost (*settledAt, "renderOversampling", "16x");
+        prepareWithSettings (settledAt->instance(), rate, 512, true);
+
+        auto reopened = loadPlugin (44100.0, 512);
+        reopened->instance().setStateInformation (project.getData(), (int) project.getSize());
+        reopened->instance().prepareToPlay (rate, 512);
+        EXPECT_EQ (reopened->instance().getLatencySamples(), settledAt->instance().getLatencySamples()) << rate;
+        EXPECT_GT (reopened->instance().getLatencySamples(), 0);
+    }
+}
+
 TEST (OversamplingHost, AProjectReopensWithItsChoiceAndLatencyAndAnOldOneAsOff)
 {
     auto saved = loadPlugin (44100.0, 512);

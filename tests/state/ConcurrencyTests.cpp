@@ -224,3 +224,41 @@ TEST (StateChangeGate, AReadIsWholeOnlyWhenNoReplacementTouchedIt)
     }
     EXPECT_FALSE (gate.isReplacing());
 }
+
+// A host that prepares on a thread of its own and changes the oversampling with its audio there,
+// while the message thread tells it the latency they ask for (the four-times-a-second watch and
+// every dispatch). Under ThreadSanitizer this shows the two never share an unguarded word; in
+// every build, that the latency told last is the one for the last rate and choice.
+TEST (Concurrency, TheLatencyIsToldWhileAHostPreparesOnAThreadOfItsOwn)
+{
+    Processor p;
+    std::atomic<bool> running { true };
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+    std::thread host ([&] {
+        auto* oversampling = p.parameters.getParameter ("oversampling");
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int step = 0; step < 300; ++step)
+        {
+            p.prepareToPlay (rates[step % 3], 256);
+            oversampling->setValueNotifyingHost (oversampling->convertTo0to1 ((float) (step % 4)));
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            p.releaseResources();
+        }
+        running = false;
+    });
+    while (running.load())
+    {
+        p.dispatchPendingNotifications();
+        pumpMessages (1);
+    }
+    host.join();
+    p.dispatchPendingNotifications();
+
+    // The last step: 96 kHz (299 % 3), "8x" (299 % 4).
+    truko::OversamplingSettings::Choice last;
+    last.live = 299 % 4;
+    EXPECT_EQ (p.getLatencySamples(), truko::OversamplingSettings::reportedLatency (rates[299 % 3], last));
+    EXPECT_GT (p.getLatencySamples(), 0);
+}
