@@ -1,5 +1,7 @@
 #include "editor/DialogStack.h"
 
+#include <utility>
+
 #include "presetui/KelDialog.h"
 
 namespace truko
@@ -42,11 +44,11 @@ void DialogStack::closeAll()
     openCount = 0;
 }
 
-void DialogStack::forgetAll() noexcept
+std::vector<std::unique_ptr<juce::Component>> DialogStack::takeAll() noexcept
 {
-    hosts.clear();
     topDialog = nullptr;
     openCount = 0;
+    return std::exchange (hosts, {});
 }
 
 KelDialog::KelDialogTextEditor* DialogStack::openTextField() const noexcept

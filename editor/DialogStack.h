@@ -23,8 +23,9 @@ public:
     void show (std::unique_ptr<juce::Component> host);
     void remove (juce::Component* host);
     void closeAll();
-    // Drops the dialogs without touching any component (off the message thread, at close).
-    void forgetAll() noexcept;
+    // Hands the dialogs over without touching any component (off the message thread, at close,
+    // where they may not be deleted).
+    std::vector<std::unique_ptr<juce::Component>> takeAll() noexcept;
 
     int count() const noexcept { return openCount.load(); }
     juce::Component* top() const noexcept { return topDialog.getComponent(); }

@@ -49,9 +49,27 @@ bool MessageThreadHold::holdMessageThread (int timeoutMilliseconds)
     return held;
 }
 
+void MessageThreadHold::deleteOnMessageThread (std::vector<std::unique_ptr<juce::Component>> components)
+{
+    for (auto& c : components)
+        leftovers.push_back (std::move (c));
+}
+
 MessageThreadHold::~MessageThreadHold()
 {
     if (held && lock != nullptr)
         lock->exit();
+    if (leftovers.empty())
+        return;
+
+    auto owned = std::make_shared<std::vector<std::unique_ptr<juce::Component>>> (std::move (leftovers));
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || ! juce::MessageManager::callAsync ([owned] { owned->clear(); }))
+    {
+        // No message thread to take them (the process is ending): left to the system rather
+        // than deleted here.
+        for (auto& c : *owned)
+            c.release();
+    }
 }
 } // namespace truko

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 namespace truko
 {
@@ -26,9 +27,15 @@ public:
     // Takes the lock unless this thread may already touch components; false if it cannot.
     bool holdMessageThread (int timeoutMilliseconds = 1000);
 
+    // Components this thread may not delete (it holds no lock): deleted on the message thread
+    // once the editor itself is gone (its last base goes after the component it derives from,
+    // so nothing the editor does as it ends reaches them after they are deleted).
+    void deleteOnMessageThread (std::vector<std::unique_ptr<juce::Component>> components);
+
 private:
     std::unique_ptr<juce::MessageManager::Lock> lock;
     bool held = false;
+    std::vector<std::unique_ptr<juce::Component>> leftovers;
 
     JUCE_DECLARE_NON_COPYABLE (MessageThreadHold)
 };

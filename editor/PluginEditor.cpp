@@ -408,7 +408,7 @@ void VantosTrukoAudioProcessorEditor::tearDown()
         // Without the message thread nothing may touch a component: only drop what we own.
         presetCallout = nullptr;
         stateMenuCallout = nullptr;
-        dialogs.forgetAll();
+        deleteOnMessageThread (dialogs.takeAll());
         releaseAttachments();
     }
 

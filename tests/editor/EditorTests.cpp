@@ -422,6 +422,43 @@ TEST (EditorLifetime, DestroyedOffTheMessageThreadWhileTheMessageThreadWaitsForI
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
 }
 
+// The same with a dialog open: the closing thread may not delete it, so the dialog goes to the
+// message thread, which deletes it once the editor is gone.
+TEST (EditorLifetime, ADialogOpenWhenClosedOffTheMessageThreadIsDeletedOnTheMessageThread)
+{
+    struct Dialog : juce::Component
+    {
+        Dialog (std::atomic<int>& d, std::atomic<juce::Thread::ThreadID>& t) : deleted (d), deletedOn (t) {}
+        ~Dialog() override
+        {
+            deletedOn = juce::Thread::getCurrentThreadId();
+            ++deleted;
+        }
+        std::atomic<int>& deleted;
+        std::atomic<juce::Thread::ThreadID>& deletedOn;
+    };
+    std::atomic<int> deleted { 0 };
+    std::atomic<juce::Thread::ThreadID> deletedOn { nullptr };
+
+    Processor processor;
+    processor.prepareToPlay (44100.0, 128);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    dynamic_cast<VantosTrukoAudioProcessorEditor&> (*editor).showDialog (std::make_unique<Dialog> (deleted, deletedOn));
+    ASSERT_EQ (dynamic_cast<VantosTrukoAudioProcessorEditor&> (*editor).getOpenDialogCount(), 1);
+
+    const ExpectJuceAssertions componentsTouchedOffTheMessageThread;
+    std::thread closer ([&] {
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    });
+    closer.join();
+    EXPECT_EQ (deleted.load(), 0);
+    pumpMessages (20);
+    EXPECT_EQ (deleted.load(), 1);
+    EXPECT_EQ (deletedOn.load(), juce::Thread::getCurrentThreadId());
+}
+
 // The editor is a view of the slots: opening it, refreshing it or switching slots from it never
 // changes what a slot counts as its loaded sound, nor the preset a slot names.
 TEST (EditorIsAView, OpeningRefreshingAndSwitchingNeverMoveTheBaseline)
