@@ -6,6 +6,12 @@
 
 #include "ParameterText.h"
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <sys/stat.h>
+#endif
+
 namespace
 {
 struct RunResult
@@ -28,6 +34,18 @@ RunResult runRender (const juce::StringArray& args)
     result.output += process.readAllProcessOutput();
     result.exitCode = (int) process.getExitCode();
     return result;
+}
+
+// No one may write it: no write permission bits, or [Windows] the read-only attribute.
+bool isMarkedReadOnly (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    const auto attributes = GetFileAttributesW (file.getFullPathName().toWideCharPointer());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+#else
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & 0222) == 0;
+#endif
 }
 
 juce::File demoFile()
@@ -157,7 +175,11 @@ TEST_F (RenderToolTest, ClearErrorsAndNonZeroExitWithoutTouchingAnExistingOutput
         { { in, existing.getFullPathName(), "--set", "HPF=5" }, "HPF 5 is out of range (OFF, 10 .. 20000)" },
         { { in, existing.getFullPathName(), "--set", "LPF=30000" }, "LPF 30000 is out of range (10 .. 20000, OFF)" },
         { { in, existing.getFullPathName(), "--set", "Drive=7.5abc" }, "cannot read '7.5abc' as a value of Drive" },
-        { { in, existing.getFullPathName(), "--set", "Input=-6kHz" }, "cannot read '-6kHz' as a value of Input (in dB)" },
+        { { in, existing.getFullPathName(), "--set", "Input=-6kHz" }, "cannot read '-6kHz' as a value of Input (-30.00 .. 30.00, in dB)" },
+        { { in, existing.getFullPathName(), "--set", "Drive=5x" }, "cannot read '5x' as a value of Drive (0.00 .. 10.00)" },
+        { { in, existing.getFullPathName(), "--set", "Mode=foo" }, "Mode takes TRUKO or TRUKONE" },
+        { { in, existing.getFullPathName(), "--set", "Oversampling=8" }, "Oversampling takes Off, 2x, 4x or 8x" },
+        { { in, existing.getFullPathName(), "--set", "Limiter Mode=2" }, "Limiter Mode takes Off, Safe or Aggro" },
         { { in, existing.getFullPathName(), "--list-presets" }, "--list-presets lists and exits" },
         { { folder.getFullPathName(), existing.getFullPathName() }, "the input is a folder" },
         { { in, existing.getFullPathName(), "--preset-file", folder.getFullPathName() }, "the preset file is a folder" },
@@ -295,30 +317,44 @@ struct WavBytes
     juce::uint32 sampleRate = 44100;
     int frames = 100;
     juce::uint32 declaredDataBytes = 0;   // 0: what the frames take
+    juce::uint32 declaredRiffBytes = 0;   // 0: what the file takes
     juce::MemoryBlock extraChunk;         // written before the data chunk
+    int formatTag = 1;                    // 1 integer, 3 float
+    int bits = 16;
 
     juce::MemoryBlock bytes() const
     {
+        const auto bytesPerSample = bits / 8;
         juce::MemoryOutputStream body;
         body.write ("WAVE", 4);
         body.write ("fmt ", 4);
         body.writeInt (16);
-        body.writeShort (1);
+        body.writeShort ((short) formatTag);
         body.writeShort ((short) channels);
         body.writeInt ((int) sampleRate);
-        body.writeInt ((int) (sampleRate * (juce::uint32) channels * 2));
-        body.writeShort ((short) (channels * 2));
-        body.writeShort (16);
+        body.writeInt ((int) (sampleRate * (juce::uint32) (channels * bytesPerSample)));
+        body.writeShort ((short) (channels * bytesPerSample));
+        body.writeShort ((short) bits);
         body.write (extraChunk.getData(), extraChunk.getSize());
-        const auto dataBytes = frames * channels * 2;
+        const auto dataBytes = frames * channels * bytesPerSample;
         body.write ("data", 4);
         body.writeInt ((int) (declaredDataBytes != 0 ? declaredDataBytes : (juce::uint32) dataBytes));
         for (int i = 0; i < frames * channels; ++i)
-            body.writeShort ((short) ((i % 200) * 100 - 10000));
+        {
+            const auto value = ((i % 200) * 100 - 10000) / 32768.0;
+            if (formatTag == 3 && bits == 64)
+                body.writeDouble (value);
+            else if (formatTag == 3)
+                body.writeFloat ((float) value);
+            else if (bits == 32)
+                body.writeInt ((int) (value * 2147483648.0));
+            else
+                body.writeShort ((short) (value * 32768.0));
+        }
 
         juce::MemoryOutputStream file;
         file.write ("RIFF", 4);
-        file.writeInt ((int) body.getDataSize());
+        file.writeInt ((int) (declaredRiffBytes != 0 ? declaredRiffBytes : (juce::uint32) body.getDataSize()));
         file.write (body.getData(), body.getDataSize());
         return file.getMemoryBlock();
     }
@@ -358,8 +394,22 @@ TEST_F (RenderToolTest, DamagedInputFilesGiveAOneLineReason)
     // for ever at the end of the file (found by fuzzing).
     corpus.getChildFile ("wav-list-without-pad.wav").loadFileAsData (listWithoutPad);
 
+    // A WAV cut inside its header (40 bytes: no data chunk), one whose data chunk is empty, and
+    // one of 64-bit float samples (JUCE reads up to 32 bits).
+    juce::MemoryBlock headerOnly;
+    demoFile().loadFileAsData (headerOnly);
+    headerOnly.setSize (40);
+    WavBytes noFrames;
+    noFrames.frames = 0;
+    WavBytes doubles;
+    doubles.formatTag = 3;
+    doubles.bits = 64;
+
     struct Case { const char* name; juce::MemoryBlock bytes; const char* message; };
     const Case cases[] = {
+        { "header.wav", headerOnly, "it holds no audio: it ends before its sample data" },
+        { "noframes.wav", noFrames.bytes(), "it holds no audio" },
+        { "doubles.wav", doubles.bytes(), "64-bit float WAV, which truko-render does not read (convert it to 32-bit float)" },
         { "comments.aif", manyComments, "its 'COMT' chunk counts more entries than it holds" },
         { "category.aif", categoryCutShort, "its 'cate' chunk is cut short" },
         { "list.wav", listWithoutPad, "its 'LIST' chunk runs past the end of the file" },
@@ -424,6 +474,87 @@ TEST_F (RenderToolTest, AFileCutShortRendersWhatItHolds)
     EXPECT_TRUE (result.output.contains ("warning: the input holds 100 of the 268435456 sample frames")) << result.output;
 }
 
+// A FLAC file cut short: JUCE's reader would pad it to the length its header promises with
+// silence. Only the frames that decode are rendered, and the warning says how many.
+TEST_F (RenderToolTest, AFlacFileCutShortRendersTheFramesThatDecode)
+{
+    const auto whole = folder.getChildFile ("whole.flac"), cut = folder.getChildFile ("cut.flac"), out = folder.getChildFile ("out.wav");
+    ASSERT_EQ (runRender ({ demoFile().getFullPathName(), whole.getFullPathName(), "--set", "Bypass=On" }).exitCode, 0);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (whole.loadFileAsData (bytes));
+    ASSERT_GT (bytes.getSize(), 100000u);
+    bytes.setSize (60000);
+    ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto result = runRender ({ cut.getFullPathName(), out.getFullPathName(), "--set", "Bypass=On" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto rendered = readAll (out);
+    const auto promised = openAudio (demoFile())->lengthInSamples;
+    ASSERT_GT (rendered.getNumSamples(), 0);
+    ASSERT_LT (rendered.getNumSamples(), promised / 2);
+    EXPECT_TRUE (result.output.contains ("warning: the input holds " + juce::String (rendered.getNumSamples()) + " of the "
+                                         + juce::String (promised) + " sample frames"))
+        << result.output;
+    // What was rendered is the audio, to its last frame: no silence where the file stopped.
+    const auto input = readAll (demoFile());
+    for (int ch = 0; ch < input.getNumChannels(); ++ch)
+        for (int i = 0; i < rendered.getNumSamples(); ++i)
+            ASSERT_EQ (rendered.getSample (ch, i), input.getSample (ch, i)) << i;
+}
+
+// A WAV written to a pipe (as ffmpeg writes one) gives no sizes: 0xFFFFFFFF for the file and its
+// data. It renders whole, and an unknown size is no cut.
+TEST_F (RenderToolTest, AWavFromAPipeRendersWholeWithoutAWarning)
+{
+    WavBytes piped;
+    piped.frames = 1000;
+    piped.declaredDataBytes = 0xffffffffu;
+    piped.declaredRiffBytes = 0xffffffffu;
+    const auto in = folder.getChildFile ("piped.wav"), out = folder.getChildFile ("out.wav");
+    const auto bytes = piped.bytes();
+    ASSERT_TRUE (in.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto result = runRender ({ in.getFullPathName(), out.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (readAll (out).getNumSamples(), 1000);
+    EXPECT_FALSE (result.output.contains ("warning")) << result.output;
+}
+
+// An integer output that the settings drive past full scale says how many samples were clipped;
+// a 32-bit integer input says its output is float.
+TEST_F (RenderToolTest, ClippingAndFloatOutputAreSaid)
+{
+    const auto out = folder.getChildFile ("loud.wav");
+    const auto loud = runRender ({ demoFile().getFullPathName(), out.getFullPathName(), "--set", "Level=24", "--set", "Output=30" });
+    ASSERT_EQ (loud.exitCode, 0) << loud.output;
+    const auto clippedLine = loud.output.fromFirstOccurrenceOf ("warning: ", false, false);
+    EXPECT_GT (clippedLine.getLargeIntValue(), 1000) << loud.output;
+    EXPECT_TRUE (clippedLine.contains ("samples went past full scale and were clipped in the 16-bit output")) << loud.output;
+
+    const auto quiet = runRender ({ demoFile().getFullPathName(), out.getFullPathName() });
+    ASSERT_EQ (quiet.exitCode, 0) << quiet.output;
+    EXPECT_FALSE (quiet.output.contains ("clipped")) << quiet.output;
+
+    WavBytes ints;
+    ints.bits = 32;
+    const auto in = folder.getChildFile ("ints.wav");
+    const auto bytes = ints.bytes();
+    ASSERT_TRUE (in.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto result = runRender ({ in.getFullPathName(), out.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("the output is 32-bit float")) << result.output;
+    EXPECT_TRUE (openAudio (out)->usesFloatingPointData);
+}
+
+TEST_F (RenderToolTest, VersionAndUsage)
+{
+    const auto version = runRender ({ "--version" });
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_EQ (version.output.trim(), juce::String ("truko-render ") + TRUKO_VERSION_STRING);
+    const auto help = runRender ({ "--help" });
+    EXPECT_TRUE (help.output.contains ("truko-render --list-presets")) << help.output;
+    EXPECT_TRUE (help.output.contains ("--version")) << help.output;
+}
+
 // A write-protected output is left alone, as the shell leaves it, unless --force says otherwise.
 TEST_F (RenderToolTest, AWriteProtectedOutputIsReplacedOnlyWithForce)
 {
@@ -440,7 +571,51 @@ TEST_F (RenderToolTest, AWriteProtectedOutputIsReplacedOnlyWithForce)
     ASSERT_EQ (forced.exitCode, 0) << forced.output;
     ASSERT_NE (openAudio (out), nullptr);
     EXPECT_EQ (openAudio (out)->lengthInSamples, openAudio (demoFile())->lengthInSamples);
+    // ... and stays write-protected.
+    EXPECT_TRUE (isMarkedReadOnly (out));
 }
+
+#if ! JUCE_WINDOWS
+// A replaced output keeps its permission bits, whatever they are.
+TEST_F (RenderToolTest, AReplacedOutputKeepsItsPermissions)
+{
+    const auto out = folder.getChildFile ("kept.wav");
+    for (const auto mode : { 0444, 0755, 0600, 0640 })
+    {
+        ASSERT_TRUE (out.replaceWithText ("old"));
+        ASSERT_EQ (::chmod (out.getFullPathName().toRawUTF8(), (mode_t) mode), 0);
+        const auto result = runRender ({ demoFile().getFullPathName(), out.getFullPathName(), "--force" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        struct stat info {};
+        ASSERT_EQ (::stat (out.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, (mode_t) mode) << std::oct << mode;
+        EXPECT_NE (openAudio (out), nullptr);
+        ::chmod (out.getFullPathName().toRawUTF8(), 0644);
+    }
+}
+
+// An output nothing may replace (chattr +i) is found before the render, with the system's reason.
+TEST_F (RenderToolTest, AnImmutableOutputIsRefusedBeforeTheRender)
+{
+    const auto out = folder.getChildFile ("immutable.wav");
+    ASSERT_TRUE (out.replaceWithText ("precious"));
+    juce::ChildProcess chattr;
+    if (! chattr.start (juce::StringArray { "chattr", "+i", out.getFullPathName() }) || ! chattr.waitForProcessToFinish (10000)
+        || chattr.getExitCode() != 0)
+        GTEST_SKIP() << "chattr +i is not possible here (needs root and a file system that keeps the flag)";
+
+    const auto result = runRender ({ demoFile().getFullPathName(), out.getFullPathName(), "--force" });
+    juce::ChildProcess undo;
+    undo.start (juce::StringArray { "chattr", "-i", out.getFullPathName() });
+    undo.waitForProcessToFinish (10000);
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_TRUE (result.output.contains ("cannot replace the output file (Operation not permitted: the file is marked immutable (chattr))"))
+        << result.output;
+    EXPECT_FALSE (result.output.contains ("Rendering")) << result.output;
+    EXPECT_EQ (out.loadFileAsString(), "precious");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+#endif
 
 // Bypassed, or at Global Mix 0 %, the render is the input sample for sample in the input's
 // own 16-bit format too (full scale included), at every block size.
@@ -496,13 +671,15 @@ TEST_F (RenderToolTest, NoProgressLinesIntoAPipe)
 
 #if ! JUCE_WINDOWS
  #include <csignal>
+ #include <sys/resource.h>
  #include <sys/wait.h>
  #include <unistd.h>
 
 // Ctrl-C or a kill during a render leaves nothing behind: no temporary file, no output.
 TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
 {
-    for (const auto& [signalNumber, bits] : { std::pair { SIGINT, "16" }, std::pair { SIGTERM, "32" } })
+    for (const auto& [signalNumber, bits] : { std::pair { SIGINT, "16" }, std::pair { SIGTERM, "32" }, std::pair { SIGHUP, "16" },
+                                              std::pair { SIGQUIT, "32" } })
     {
         // Long enough, in blocks of one sample, to be interrupted half-way.
         WavBytes long_;
@@ -517,6 +694,8 @@ TEST_F (RenderToolTest, AnInterruptedRenderLeavesNoTemporaryFile)
         {
             freopen ("/dev/null", "w", stderr);
             std::signal (SIGINT, SIG_DFL);   // whatever the test runner was started with
+            const struct rlimit noCore { 0, 0 };
+            setrlimit (RLIMIT_CORE, &noCore);   // SIGQUIT would leave a core file
             execl (TRUKO_RENDER_BINARY, TRUKO_RENDER_BINARY, in.getFullPathName().toRawUTF8(), out.getFullPathName().toRawUTF8(),
                    "--block-size", "1", "--bits", bits, static_cast<char*> (nullptr));
             _exit (127);

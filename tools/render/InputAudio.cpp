@@ -2,6 +2,8 @@
 
 #include "state/SafeXml.h"
 
+#include <FLAC/stream_decoder.h>
+
 namespace render
 {
 namespace
@@ -90,6 +92,7 @@ ChunkLayout walkChunks (juce::InputStream& in, juce::int64 fileLength, bool bigE
                         const char* formatName)
 {
     ChunkLayout layout;
+    layout.recognised = true;
     juce::int64 rf64DataSize = -1;
     juce::int64 position = 12;
 
@@ -112,10 +115,13 @@ ChunkLayout walkChunks (juce::InputStream& in, juce::int64 fileLength, bool bigE
         if (is (id, dataChunk))
         {
             // The sample data may stop short of what it declares (a recording cut off); only
-            // what is there is read.
+            // what is there is read. A WAV written to a pipe declares the largest size there is:
+            // its data runs to the end of the file.
             auto size = declared;
             if (isRf64 && declared == 0xffffffff && rf64DataSize >= 0)
                 size = rf64DataSize;
+            else if (! isRf64 && ! bigEndian && declared == 0xffffffff)
+                layout.sizeUnknown = true, size = available;
             // AIFF's sample data starts with an offset and a block size.
             layout.sampleDataBytes = juce::jmax ((juce::int64) 0, juce::jmin (size, available) - (bigEndian ? 8 : 0));
             if (size > available)
@@ -172,6 +178,26 @@ ChunkLayout walkChunks (juce::InputStream& in, juce::int64 fileLength, bool bigE
                 layout.error = "it has " + juce::String (channels) + " channels; TRUKO takes mono or stereo";
                 return layout;
             }
+            // JUCE reads WAV samples of up to 32 bits: 64-bit float data gets a reason of its own.
+            if (! bigEndian && declared >= 16)
+            {
+                in.setPosition (body);
+                const auto formatTag = (juce::uint16) in.readShort();
+                in.setPosition (body + 14);
+                const auto bits = (int) (juce::uint16) in.readShort();
+                // IEEE float, plain or in the extensible header (whose sub-format starts with the tag).
+                auto isFloat = formatTag == 3;
+                if (formatTag == 0xfffe && declared >= 26)
+                {
+                    in.setPosition (body + 24);
+                    isFloat = (juce::uint16) in.readShort() == 3;
+                }
+                if (isFloat && bits == 64)
+                {
+                    layout.error = juce::String ("it is a 64-bit float WAV, which truko-render does not read (convert it to 32-bit float)");
+                    return layout;
+                }
+            }
         }
 
         position = body + declared + (declared & 1);
@@ -194,6 +220,42 @@ ChunkLayout checkChunkLayout (juce::InputStream& in)
     return {};
 }
 
+juce::int64 decodableFlacFrames (juce::InputStream& stream)
+{
+    struct Decoding
+    {
+        juce::InputStream& in;
+        juce::int64 frames = 0;
+    } decoding { stream };
+
+    auto* decoder = FLAC__stream_decoder_new();
+    if (decoder == nullptr)
+        return 0;
+    FLAC__stream_decoder_set_md5_checking (decoder, false);
+    const auto read = [] (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
+    {
+        auto& d = *static_cast<Decoding*> (data);
+        const auto got = d.in.read (buffer, (int) std::min (*bytes, (size_t) 1 << 20));
+        *bytes = (size_t) std::max (0, got);
+        return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    };
+    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*, void* data)
+    {
+        static_cast<Decoding*> (data)->frames += frame->header.blocksize;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+    const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
+
+    stream.setPosition (0);
+    if (FLAC__stream_decoder_init_stream (decoder, read, nullptr, nullptr, nullptr, nullptr, write, nullptr, error, &decoding)
+        == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        FLAC__stream_decoder_process_until_end_of_stream (decoder);
+    FLAC__stream_decoder_finish (decoder);
+    FLAC__stream_decoder_delete (decoder);
+    stream.setPosition (0);
+    return decoding.frames;
+}
+
 std::optional<juce::String> openInputAudio (juce::AudioFormatManager& formats, std::unique_ptr<juce::InputStream> stream,
                                             InputAudio& out)
 {
@@ -204,6 +266,10 @@ std::optional<juce::String> openInputAudio (juce::AudioFormatManager& formats, s
     const auto layout = checkChunkLayout (*stream);
     if (layout.error)
         return layout.error;
+    char magic[4] = {};
+    stream->setPosition (0);
+    const auto isFlac = stream->read (magic, 4) == 4 && is (magic, "fLaC");
+    const auto flacFrames = isFlac ? std::optional<juce::int64> (decodableFlacFrames (*stream)) : std::nullopt;
     stream->setPosition (0);
     if (! layout.unreadableXmlChunks.empty())
         stream = std::make_unique<MaskedChunkStream> (std::move (stream), layout.unreadableXmlChunks);
@@ -221,12 +287,18 @@ std::optional<juce::String> openInputAudio (juce::AudioFormatManager& formats, s
         return juce::String ("damaged file: its sample format cannot be read");
 
     out.lengthInSamples = r.lengthInSamples;
+    out.sizeUnknown = layout.sizeUnknown;
     if (layout.sampleDataBytes)
     {
         const auto bytesPerFrame = (juce::int64) r.numChannels * (juce::int64) (r.bitsPerSample / 8);
         if (bytesPerFrame > 0)
             out.lengthInSamples = juce::jmin (out.lengthInSamples, *layout.sampleDataBytes / bytesPerFrame);
     }
+    if (flacFrames)
+        out.lengthInSamples = juce::jmin (out.lengthInSamples, *flacFrames);
+    if (out.lengthInSamples == 0)
+        return juce::String (layout.recognised && ! layout.sampleDataBytes ? "it holds no audio: it ends before its sample data"
+                                                                           : "it holds no audio");
     return std::nullopt;
 }
 

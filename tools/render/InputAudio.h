@@ -14,8 +14,13 @@ struct InputAudio
 {
     std::unique_ptr<juce::AudioFormatReader> reader;
 
-    // The sample frames the file really holds (a damaged header may claim more).
+    // The sample frames the file really holds (a damaged header may claim more, and a FLAC
+    // file cut short decodes fewer).
     juce::int64 lengthInSamples = 0;
+
+    // The header gives no size for the sample data (a WAV written to a pipe says 0xFFFFFFFF):
+    // the data runs to the end of the file, and a reader's larger count is no sign of a cut.
+    bool sizeUnknown = false;
 };
 
 std::optional<juce::String> openInputAudio (juce::AudioFormatManager& formats, const juce::File& file, InputAudio& out);
@@ -31,6 +36,8 @@ struct ChunkLayout
 {
     std::optional<juce::String> error;
     std::optional<juce::int64> sampleDataBytes;
+    bool recognised = false;    // a WAV or AIFF stream
+    bool sizeUnknown = false;   // see InputAudio
 
     // Where chunks of XML metadata start ("iXML", "axml") whose text is not XML JUCE's parser
     // can read safely: the reader is shown them as chunks to skip.
@@ -38,4 +45,8 @@ struct ChunkLayout
 };
 
 ChunkLayout checkChunkLayout (juce::InputStream& stream);
+
+// The sample frames a FLAC stream really decodes to, from its start (a file cut short holds
+// fewer than its header says; JUCE's reader pads the rest with silence).
+juce::int64 decodableFlacFrames (juce::InputStream& stream);
 } // namespace render

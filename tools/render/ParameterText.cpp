@@ -94,61 +94,85 @@ juce::StringArray unitsOf (const juce::String& parameterId)
     return {};
 }
 
-std::optional<juce::String> rangeIfOutside (const juce::AudioProcessorParameter& parameter, const juce::String& text)
+namespace
 {
-    if (! isNumberWithOptionalUnit (text))
-        return std::nullopt;   // a word the parameter shows ("OFF")
+// One end of a continuous parameter's range, as a number and as shown. An end shown as a word
+// ("OFF") is bounded by the nearest number the parameter shows, found by stepping inwards finely.
+struct RangeEnd
+{
+    juce::String shown;
+    std::optional<double> number;
+    juce::String numberShown;
+};
 
-    // Each end as a number and as shown. An end shown as a word ("OFF") is bounded by the
-    // nearest number the parameter shows, found by stepping inwards finely.
-    struct End
+RangeEnd rangeEnd (const juce::AudioProcessorParameter& parameter, bool atLow)
+{
+    const auto textAt = [&] (float inwards) { return parameter.getText (atLow ? inwards : 1.0f - inwards, 64).trim(); };
+    RangeEnd end { textAt (0.0f), std::nullopt, {} };
+    if (isNumberWithOptionalUnit (end.shown))
     {
-        juce::String shown;
-        std::optional<double> number;
-        juce::String numberShown;
-    };
-    const auto endAt = [&parameter] (bool atLow)
-    {
-        const auto textAt = [&] (float inwards) { return parameter.getText (atLow ? inwards : 1.0f - inwards, 64).trim(); };
-        End end { textAt (0.0f), std::nullopt, {} };
-        if (isNumberWithOptionalUnit (end.shown))
-        {
-            end.number = splitNumber (end.shown).first;
-            end.numberShown = end.shown;
-            return end;
-        }
-        // The first number inwards, then the edge between word and number narrowed down.
-        float word = 0.0f, number = -1.0f;
-        for (int k = 1; k <= 1000 && number < 0.0f; ++k)
-            if (isNumberWithOptionalUnit (textAt ((float) k * 1.0e-3f)))
-                number = (float) k * 1.0e-3f;
-        if (number < 0.0f)
-            return end;
-        for (int i = 0; i < 40; ++i)
-        {
-            const auto middle = 0.5f * (word + number);
-            (isNumberWithOptionalUnit (textAt (middle)) ? number : word) = middle;
-        }
-        end.numberShown = textAt (number);
-        end.number = splitNumber (end.numberShown).first;
+        end.number = splitNumber (end.shown).first;
+        end.numberShown = end.shown;
         return end;
-    };
-    const auto low = endAt (true), high = endAt (false);
+    }
+    // The first number inwards, then the edge between word and number narrowed down.
+    float word = 0.0f, number = -1.0f;
+    for (int k = 1; k <= 1000 && number < 0.0f; ++k)
+        if (isNumberWithOptionalUnit (textAt ((float) k * 1.0e-3f)))
+            number = (float) k * 1.0e-3f;
+    if (number < 0.0f)
+        return end;
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto middle = 0.5f * (word + number);
+        (isNumberWithOptionalUnit (textAt (middle)) ? number : word) = middle;
+    }
+    end.numberShown = textAt (number);
+    end.number = splitNumber (end.numberShown).first;
+    return end;
+}
 
-    const auto typed = splitNumber (text).first;
-    // The ends as shown are rounded: up to half their last place past them is still the end.
-    const auto below = low.number && typed < *low.number - halfLastPlace (low.numberShown);
-    const auto above = high.number && typed > *high.number + halfLastPlace (high.numberShown);
-    if (! below && ! above)
-        return std::nullopt;
-
-    const auto describe = [] (const End& end, bool isLow)
+juce::String describeRange (const RangeEnd& low, const RangeEnd& high)
+{
+    const auto describe = [] (const RangeEnd& end, bool isLow)
     {
         if (end.shown == end.numberShown)
             return end.shown;
         return isLow ? end.shown + ", " + end.numberShown : end.numberShown + ", " + end.shown;
     };
     return describe (low, true) + " .. " + describe (high, false);
+}
+} // namespace
+
+std::optional<juce::String> rangeIfOutside (const juce::AudioProcessorParameter& parameter, const juce::String& text)
+{
+    if (! isNumberWithOptionalUnit (text))
+        return std::nullopt;   // a word the parameter shows ("OFF")
+
+    const auto low = rangeEnd (parameter, true), high = rangeEnd (parameter, false);
+    const auto typed = splitNumber (text).first;
+    // The ends as shown are rounded: up to half their last place past them is still the end.
+    const auto below = low.number && typed < *low.number - halfLastPlace (low.numberShown);
+    const auto above = high.number && typed > *high.number + halfLastPlace (high.numberShown);
+    if (! below && ! above)
+        return std::nullopt;
+    return describeRange (low, high);
+}
+
+juce::String rangeText (const juce::AudioProcessorParameter& parameter)
+{
+    return describeRange (rangeEnd (parameter, true), rangeEnd (parameter, false));
+}
+
+juce::String choicesText (const juce::AudioProcessorParameter& parameter)
+{
+    juce::StringArray choices;
+    const auto steps = std::max (2, parameter.getNumSteps());
+    for (int i = 0; i < steps; ++i)
+        choices.add (parameter.getText ((float) i / (float) (steps - 1), 64).trim());
+    const auto last = choices[choices.size() - 1];
+    choices.remove (choices.size() - 1);
+    return choices.joinIntoString (", ") + " or " + last;
 }
 
 std::optional<float> normalisedValueForText (const juce::AudioProcessorParameter& parameter,

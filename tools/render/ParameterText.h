@@ -23,4 +23,10 @@ juce::StringArray unitsOf (const juce::String& parameterId);
 // it ("0.00 .. 10.00") when the number lies outside it; nothing when it lies inside (an end
 // the parameter shows as a word, such as "OFF", bounds nothing).
 std::optional<juce::String> rangeIfOutside (const juce::AudioProcessorParameter& parameter, const juce::String& text);
+
+// A continuous parameter's range as its own texts show it: "0.00 .. 10.00", "OFF, 10 .. 20000".
+juce::String rangeText (const juce::AudioProcessorParameter& parameter);
+
+// A choice parameter's choices as a sentence ends them: "TRUKO or TRUKONE", "Off, Safe or Aggro".
+juce::String choicesText (const juce::AudioProcessorParameter& parameter);
 } // namespace render

@@ -15,7 +15,8 @@ juce::File fileFromArgument (const juce::String& arg)
 juce::String usageText()
 {
     return "Usage: truko-render INPUT OUTPUT [options]\n"
-           "       truko-render --list-parameters [--plugin PATH]\n"
+           "       truko-render --list-parameters [--plugin PATH] [--preset NAME] [--set PARAM=TEXT ...]\n"
+           "       truko-render --list-presets\n"
            "\n"
            "Renders an audio file (WAV, AIFF or FLAC) through the TRUKO VST3 plug-in.\n"
            "\n"
@@ -24,7 +25,8 @@ juce::String usageText()
            "                       in a DAW (repeatable), e.g. --set hpfHz=off --set Drive=7.5\n"
            "  --block-size N       processing block size in samples (1 to 65536, default 512)\n"
            "  --bits N             output bit depth: 16, 24 or 32 (32 is float in WAV;\n"
-           "                       default: as the input, where the format allows)\n"
+           "                       default: as the input, where the format allows, so a WAV\n"
+           "                       of 32-bit integers gives 32-bit float)\n"
            "  --preset NAME        start from a preset: a factory or user preset by key or name\n"
            "                       (e.g. --preset \"Factory/Bass Madness\" or --preset \"My Kick\")\n"
            "  --preset-file PATH   start from any .kel preset file\n"
@@ -34,6 +36,7 @@ juce::String usageText()
            "  --list-parameters    print the parameters and exit\n"
            "  --plugin PATH        the .vst3 module to load (default: the one installed with this\n"
            "                       program, else the one this build made)\n"
+           "  --version            print the version\n"
            "  --help               print this text\n";
 }
 
@@ -55,6 +58,10 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
         if (arg == "--help" || arg == "-h")
         {
             options.showHelp = true;
+        }
+        else if (arg == "--version")
+        {
+            options.showVersion = true;
         }
         else if (arg == "--list-parameters")
         {
@@ -123,7 +130,7 @@ std::optional<juce::String> parseRenderOptions (const juce::StringArray& args, R
         }
     }
 
-    if (options.showHelp)
+    if (options.showHelp || options.showVersion)
         return std::nullopt;
     if (options.listParameters || options.listPresets)
     {

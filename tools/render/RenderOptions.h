@@ -21,6 +21,7 @@ struct RenderOptions
     juce::String presetName;   // --preset
     juce::File presetFile;     // --preset-file
     bool showHelp = false;
+    bool showVersion = false;
     bool force = false;        // replace a write-protected output
 };
 

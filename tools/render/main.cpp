@@ -13,10 +13,18 @@
 
 #include <csignal>
 #include <iostream>
+#include <system_error>
 
 #if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <cstring>
+ #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
+ #if JUCE_LINUX
+  #include <linux/fs.h>
+  #include <sys/ioctl.h>
+ #endif
 #else
  #include <io.h>
  #ifndef NOMINMAX
@@ -72,6 +80,80 @@ bool isWriteProtected (const juce::File& file)
 #endif
 }
 
+// What the output file's own permissions are, to give the file that replaces it: the
+// permission bits ([Windows] the read-only attribute); nothing when there is no file yet.
+struct OutputPermissions
+{
+    bool existed = false;
+#if JUCE_WINDOWS
+    bool readOnly = false;
+#else
+    mode_t mode = 0;
+#endif
+
+    static OutputPermissions of (const juce::File& file)
+    {
+        OutputPermissions p;
+#if JUCE_WINDOWS
+        const auto attributes = GetFileAttributesW (file.getFullPathName().toWideCharPointer());
+        p.existed = attributes != INVALID_FILE_ATTRIBUTES;
+        p.readOnly = p.existed && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+#else
+        struct stat info {};
+        p.existed = ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+        p.mode = info.st_mode & 07777;
+#endif
+        return p;
+    }
+
+    void giveTo (const juce::File& file) const
+    {
+        if (! existed)
+            return;
+#if JUCE_WINDOWS
+        if (readOnly)
+            file.setReadOnly (true);
+#else
+        ::chmod (file.getFullPathName().toRawUTF8(), mode);
+#endif
+    }
+};
+
+// Why an existing output could not be replaced however it is written, found before rendering
+// (an immutable or append-only file, which not even the superuser may replace); nothing when
+// nothing stands in the way that this can tell.
+std::optional<juce::String> whyNotReplaceable (const juce::File& file)
+{
+#if JUCE_LINUX
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    int flags = 0;
+    const auto known = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close (fd);
+    if (known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
+        return juce::String (std::strerror (EPERM)) + ": the file is marked "
+               + ((flags & FS_IMMUTABLE_FL) != 0 ? "immutable" : "append-only") + " (chattr)";
+#else
+    juce::ignoreUnused (file);
+#endif
+    return std::nullopt;
+}
+
+// Moves the rendered file over the output; the system's reason when it cannot.
+std::optional<juce::String> moveIntoPlace (juce::TemporaryFile& temp, const juce::File& target)
+{
+#if JUCE_WINDOWS
+    if (temp.overwriteTargetFileWithTemporary())
+        return std::nullopt;
+    return juce::String (std::system_category().message ((int) GetLastError()));
+#else
+    if (::rename (temp.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return std::nullopt;
+    return juce::String (std::strerror (errno));
+#endif
+}
+
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
     if (a == b)
@@ -90,9 +172,11 @@ void applySettings (render::HostedPlugin& plugin, const juce::Array<render::Para
         const auto name = parameter->getName (256);
         const auto units = render::unitsOf (plugin.idOf (*parameter));
         const auto value = render::normalisedValueForText (*parameter, setting.text, units);
+        if (! value && render::isChoiceParameter (*parameter))
+            fail ("cannot read '" + setting.text + "': " + name + " takes " + render::choicesText (*parameter), 2);
         if (! value)
-            fail ("cannot read '" + setting.text + "' as a value of " + name
-                  + (units.isEmpty() ? juce::String() : " (in " + units.joinIntoString (", ") + ")"), 2);
+            fail ("cannot read '" + setting.text + "' as a value of " + name + " (" + render::rangeText (*parameter)
+                  + (units.isEmpty() ? juce::String() : ", in " + units.joinIntoString (", ")) + ")", 2);
         if (! render::isChoiceParameter (*parameter))
             if (const auto range = render::rangeIfOutside (*parameter, setting.text))
                 fail (name + " " + setting.text.trim() + " is out of range (" + *range + ")", 2);
@@ -124,7 +208,7 @@ void prepareWithSettings (juce::AudioPluginInstance& plugin, double sampleRate, 
 // 2^31 − 1 and then drops the low bits, which moves every sample at or above half scale one
 // step down).
 bool writeFrames (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& buffer, int start, int n,
-                  std::vector<std::vector<int>>& work)
+                  std::vector<std::vector<int>>& work, juce::int64& clipped)
 {
     if (writer.isFloatingPoint())
         return writer.writeFromAudioSampleBuffer (buffer, start, n);
@@ -141,7 +225,9 @@ bool writeFrames (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float
         for (int i = 0; i < n; ++i)
         {
             const auto x = std::isfinite (samples[i]) ? (double) samples[i] : 0.0;
-            const auto step = std::clamp (std::round (x * scale), -scale, scale - 1.0);
+            const auto unclipped = std::round (x * scale);
+            const auto step = std::clamp (unclipped, -scale, scale - 1.0);
+            clipped += step != unclipped ? 1 : 0;
             ints[(size_t) i] = (int) ((juce::int64) step * (juce::int64 (1) << shift));
         }
         channels[ch] = ints.data();
@@ -195,7 +281,7 @@ private:
     int lastDecile = -1;
 };
 
-// Ctrl-C or a kill (SIGINT, SIGTERM; on Windows Ctrl-C) during a render: the handler only
+// Ctrl-C or a kill (SIGINT, SIGTERM, SIGHUP, SIGQUIT; on Windows Ctrl-C) during a render: the handler only
 // notes the signal, the render loop stops at the next block, and the unwinding closes the
 // writer and deletes the temporary file (on Windows an open file cannot be deleted, so the
 // handler itself must not try). main() then ends the process as the signal would have.
@@ -236,8 +322,14 @@ public:
     }
 
 private:
+#if JUCE_WINDOWS
     static constexpr size_t numSignals = 2;
     static constexpr int signals[numSignals] = { SIGINT, SIGTERM };
+#else
+    // The terminal closed (SIGHUP) and Ctrl-\ (SIGQUIT) too.
+    static constexpr size_t numSignals = 4;
+    static constexpr int signals[numSignals] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT };
+#endif
     using Handler = void (*) (int);
     Handler previous[numSignals] {};
 };
@@ -268,16 +360,20 @@ void renderFile (const render::RenderOptions& options)
         fail ("the output file must not be the input file", 2);
     if (options.output.isDirectory())
         fail ("output is a folder: " + options.output.getFullPathName(), 2);
-    // A write-protected file is not replaced unless asked to.
+    // A write-protected file is not replaced unless asked to; one that cannot be replaced at all
+    // is found before the render, not after it.
     if (isWriteProtected (options.output) && ! options.force)
         fail ("the output file is write-protected (use --force to replace it): " + options.output.getFullPathName(), 2);
+    if (const auto reason = whyNotReplaceable (options.output))
+        fail ("cannot replace the output file (" + *reason + "): " + options.output.getFullPathName());
+    const auto permissions = OutputPermissions::of (options.output);
 
     render::InputAudio input;
     if (const auto error = render::openInputAudio (formats, options.input, input))
         fail ("cannot read input file (" + *error + "): " + options.input.getFullPathName());
     auto& reader = input.reader;
     const auto numChannels = (int) reader->numChannels;
-    if (input.lengthInSamples < reader->lengthInSamples)
+    if (input.lengthInSamples < reader->lengthInSamples && ! input.sizeUnknown)
         std::cerr << "truko-render: warning: the input holds " << input.lengthInSamples << " of the "
                   << reader->lengthInSamples << " sample frames its header declares (cut short?); rendering those: "
                   << options.input.getFullPathName() << std::endl;
@@ -313,6 +409,7 @@ void renderFile (const render::RenderOptions& options)
     juce::TemporaryFile temp (options.output);
     std::unique_ptr<juce::AudioFormatWriter> writer;
     bool floatOutput = false;
+    juce::String outputBitsText;
     {
         auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
         if (stream->failedToOpen())
@@ -321,6 +418,7 @@ void renderFile (const render::RenderOptions& options)
 
         const auto wanted = options.bitDepth > 0 ? options.bitDepth : (int) reader->bitsPerSample;
         const auto bits = outputBitDepth (*outputFormat, wanted);
+        outputBitsText = juce::String (bits) + "-bit";
         if (options.bitDepth > 0 && bits != options.bitDepth)
             fail (outputFormat->getFormatName() + " cannot be written with " + juce::String (options.bitDepth) + " bits", 2);
         writer.reset (outputFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bits, {}, 0));
@@ -328,6 +426,9 @@ void renderFile (const render::RenderOptions& options)
             fail ("cannot create a " + outputFormat->getFormatName() + " writer for this sample rate and channel count");
         stream.release(); // the writer owns it now
         floatOutput = writer->isFloatingPoint();
+        if (floatOutput && ! reader->usesFloatingPointData && options.bitDepth == 0)
+            std::cerr << "truko-render: note: the input has 32-bit integer samples; the output is 32-bit float "
+                         "(a WAV of 32 bits is written as float)" << std::endl;
     }
 
     // The plug-in's latency is taken out, as a host's bounce does: the input runs on by that
@@ -337,6 +438,7 @@ void renderFile (const render::RenderOptions& options)
     const auto latency = (juce::int64) std::max (0, instance.getLatencySamples());
     juce::AudioBuffer<float> buffer (numChannels, options.blockSize);
     std::vector<std::vector<int>> work ((size_t) numChannels);
+    juce::int64 clipped = 0;
     juce::MidiBuffer midi;
     Progress progress (total, sampleRate);
 
@@ -352,7 +454,7 @@ void renderFile (const render::RenderOptions& options)
         instance.processBlock (buffer, midi);
 
         const auto skip = (int) juce::jlimit<juce::int64> (0, n, latency - position);
-        if (n > skip && ! writeFrames (*writer, buffer, skip, n - skip, work))
+        if (n > skip && ! writeFrames (*writer, buffer, skip, n - skip, work, clipped))
             fail ("writing the output failed (disk full?)");
         position += n;
         progress.update (std::min (position, total));
@@ -362,6 +464,9 @@ void renderFile (const render::RenderOptions& options)
     instance.releaseResources();
     writer.reset();
     progress.finish();
+    if (clipped > 0)
+        std::cerr << "truko-render: warning: " << clipped << " samples went past full scale and were clipped in the "
+                  << outputBitsText << " output (lower Level or Output, or render with --bits 32)" << std::endl;
 
     if (floatOutput && options.output.hasFileExtension ("wav"))
         if (const auto headerError = render::makeFloatWavHeaderExtensible (temp.getFile()))
@@ -373,8 +478,10 @@ void renderFile (const render::RenderOptions& options)
     if (options.force && isWriteProtected (options.output))
         options.output.setReadOnly (false);
 #endif
-    if (! temp.overwriteTargetFileWithTemporary())
-        fail ("cannot move the rendered file into place: " + options.output.getFullPathName());
+    if (const auto reason = moveIntoPlace (temp, options.output))
+        fail ("cannot move the rendered file into place (" + *reason + "): " + options.output.getFullPathName());
+    // The replaced file's permissions stay (a protected file stays protected).
+    permissions.giveTo (options.output);
 }
 } // namespace
 
@@ -396,6 +503,11 @@ int main (int argc, char** argv)
     if (options.showHelp)
     {
         std::cout << render::usageText();
+        return 0;
+    }
+    if (options.showVersion)
+    {
+        std::cout << "truko-render " << TRUKO_VERSION_STRING << std::endl;
         return 0;
     }
 
