@@ -1,5 +1,6 @@
 # The DSP: needs JUCE's audio modules only (its tests build it without anything else).
 set(TRUKO_ENGINE_SOURCES
+    engine/AutoLevel.cpp
     engine/FastMath.cpp
     engine/Metering.cpp
     engine/Oversampler.cpp

@@ -31,6 +31,7 @@ struct ChainParameters
     bool polarityFlip = false;
     float delayMs = 0.0f;
     float mix = 1.0f;           // 0 … 1
+    bool autoLevel = false;
 };
 
 // The order in which the processor caches the raw parameter pointers.
@@ -38,7 +39,7 @@ enum class RawParam
 {
     inputGain, trukoDrive, trukoSwitch, trukoLevel, outputGain, bypassOn, limiterButton,
     channelMode, filterButton, hpfHz, lpfHz, wetPolarity, msDelayForPhase, globalMix,
-    oversampling, renderOversampling, count
+    oversampling, renderOversampling, autoLevel, count
 };
 
 using RawParameterValues = std::array<std::atomic<float>*, (size_t) RawParam::count>;
@@ -85,6 +86,7 @@ inline ChainParameters readChainParameters (const RawParameterValues& raw)
     c.inputGainDb = inputGainDb (get (RawParam::inputGain));
     c.outputGainDb = clampedFloat (get (RawParam::outputGain), 0.0f, -30.0f, 30.0f);
     c.levelDb = clampedFloat (get (RawParam::trukoLevel), 0.0f, -24.0f, 24.0f);
+    c.autoLevel = std::lround (finiteOr (get (RawParam::autoLevel), 0.0f)) != 0;
     return c;
 }
 } // namespace truko

@@ -89,6 +89,10 @@ public:
     float targetDrive = 5.0f;
     Voicing targetVoicing = truko;
 
+    // Whether its sound is still on its way to the settings (the drive gliding, the voicings
+    // crossfading).
+    bool isSettling() const noexcept { return crossfading || driveRamp.isSmoothing(); }
+
     // For tests.
     Voicing getCurrentVoicing() const noexcept { return currentVoicing; }
     bool isCrossfading() const noexcept { return crossfading; }

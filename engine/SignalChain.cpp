@@ -69,7 +69,7 @@ void SignalChain::prepare (const juce::dsp::ProcessSpec& spec, const ChainParame
         pedal->reset();
     }
 
-    for (auto* buffer : { &dryBuffer, &prePathBuffer, &postPathBuffer })
+    for (auto* buffer : { &dryBuffer, &prePathBuffer, &postPathBuffer, &stageInput })
         buffer->setSize (2, maxChunk, false, true, false);
     placementValues.fill (0.0f);
 
@@ -86,6 +86,8 @@ void SignalChain::prepare (const juce::dsp::ProcessSpec& spec, const ChainParame
     postPlacementActive = p.postPlacement;
 
     filters.prepare (spec, p.hpfHz, p.lpfHz);
+    autoLevel.prepare (sampleRate);
+    autoLevel.setEnabled (p.autoLevel);
     limiter.prepare (spec, p.limiterMode, p.channelMode);
     phaseDelay.prepare (spec, p.delayMs);
 
@@ -174,6 +176,15 @@ void SignalChain::setTargets (const ChainParameters& p, int numChannels, double 
     inputGainRamp.setTargetFrom (p.inputGainDb, gainDbToLinear);
     outputGainRamp.setTargetFrom (p.outputGainDb, gainDbToLinear);
     levelRamp.setTargetFrom (p.levelDb, gainDbToLinear);
+    autoLevel.setEnabled (p.autoLevel);
+}
+
+bool SignalChain::pedalStageIsMoving() const noexcept
+{
+    // What changes the stage's sound: its input level, filters, placement, drive and voicing,
+    // and a new oversampling setup.
+    return inputGainRamp.isRamping() || filters.isRamping() || placementRamp.isSmoothing() || pedalPre.isSettling()
+           || pedalPost.isSettling() || switchGain.isSmoothing() || switchGain.getTargetValue() != 1.0f;
 }
 
 void SignalChain::setPlacementTarget (bool post)
@@ -249,7 +260,16 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, int numChannels, in
 
         filters.beginChunk (n, crossfading, post);
         inputGainRamp.applyLaidOut (block);
+        const auto levelling = autoLevel.isActive();
+        if (levelling)
+            for (int ch = 0; ch < numChannels; ++ch)
+                stageInput.copyFrom (ch, 0, block.getChannelPointer ((size_t) ch), n);
         processPaths (block, crossfading, post, n);
+        if (levelling)
+        {
+            float* stageOutput[2] = { block.getChannelPointer (0), block.getChannelPointer ((size_t) (numChannels - 1)) };
+            autoLevel.process (stageInput.getArrayOfReadPointers(), stageOutput, numChannels, n, pedalStageIsMoving());
+        }
         levelRamp.applyLaidOut (block);
         outputGainRamp.applyLaidOut (block);
 

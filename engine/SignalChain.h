@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/ChainParameters.h"
+#include "engine/AutoLevel.h"
 #include "engine/Chunk.h"
 #include "engine/FilterSection.h"
 #include "engine/LatencyLine.h"
@@ -65,6 +66,9 @@ public:
     // audio (the same delay line, so nothing stale comes out when the host switches).
     void processBypassed (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
+    // The gain Auto Level applies now (dB; 0 while it is off).
+    float autoLevelGainDb() const noexcept { return autoLevel.isActive() ? autoLevel.currentGainDb() : 0.0f; }
+
 private:
     int chunkSize() const noexcept;
     void setPlacementTarget (bool post);
@@ -73,11 +77,16 @@ private:
     void applyOversampling (const OversamplingSetup& setup) noexcept;
     void dipForSwitch (juce::dsp::AudioBlock<float> chunk, int numSamples) noexcept;
     void applyWetDip (juce::dsp::AudioBlock<float> chunk, int numSamples) noexcept;
+    bool pedalStageIsMoving() const noexcept;
 
     PedalModel pedalPre, pedalPost;
     FilterSection filters;
     OutputLimiter limiter;
     PhaseDelay phaseDelay;
+    // Between the pedal stage (filters and pedal) and Level; it compares the stage's output with
+    // its input, kept aside here.
+    AutoLevel autoLevel;
+    juce::AudioBuffer<float> stageInput;
 
     RampedGain inputGainRamp, levelRamp, outputGainRamp, polarityRamp;
     LinearRamp mixRamp, wetActiveRamp, placementRamp;

@@ -222,6 +222,7 @@ void VantosTrukoAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer)
                 chain.setOversampling (oversamplingSettings.setupFor (oversampling, isNonRealtime()));
             }
             chain.process (buffer, numChannels, numSamples);
+            autoLevelGainDb.store (chain.autoLevelGainDb(), std::memory_order_relaxed);
 
             updateMeters (inputValue, buffer, numChannels, numSamples);
         }

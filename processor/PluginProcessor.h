@@ -56,6 +56,8 @@ public:
     float getInputMeterLevel() const noexcept { return truko::meterPositionForPeak (inputMeterPeak.load (std::memory_order_relaxed)); }
     float getOutputMeterLevel() const noexcept { return truko::meterPositionForPeak (outputMeterPeak.load (std::memory_order_relaxed)); }
     bool isHostTransportRunning() const noexcept { return hostTransportRunning.load (std::memory_order_relaxed); }
+    // The gain Auto Level applies now (dB; 0 while it is off), as of the last block.
+    float getAutoLevelGainDb() const noexcept { return autoLevelGainDb.load (std::memory_order_relaxed); }
 
     // Callable from any thread; coalesced into one message-thread update.
     void notifyStateChanged (int changeBits);
@@ -150,6 +152,7 @@ private:
     // Meters and transport: written by the audio thread while audio flows and by the timer
     // once it has stopped; readers may see a value one block old (relaxed atomics).
     std::atomic<float> inputMeterPeak { 0.0f }, outputMeterPeak { 0.0f };
+    std::atomic<float> autoLevelGainDb { 0.0f };
     truko::MeterRelease meterRelease;   // audio thread only
     float meterInputGainDb = 0.0f, meterInputGain = 1.0f;   // audio thread only
     std::atomic<double> lastProcessTime { 0.0 };

@@ -12,7 +12,7 @@
 
 namespace truko
 {
-inline constexpr int numTrackedParameters = 13;
+inline constexpr int numTrackedParameters = 14;
 
 // Tracked parameters in dirty-mask bit order ("bypassOn" is not tracked).
 const std::array<const char*, numTrackedParameters>& trackedParameterIds();

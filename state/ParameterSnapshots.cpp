@@ -74,6 +74,37 @@ void stripSnapshotExclusions (juce::ValueTree& tree)
     removeSessionSettings (tree);
 }
 
+namespace
+{
+    const std::array<const char*, 1> laterParameters { ParamIDs::autoLevel };
+
+    float defaultPlainValue (juce::RangedAudioParameter& param)
+    {
+        return param.convertFrom0to1 (param.getDefaultValue());
+    }
+}
+
+void omitLaterParametersAtDefault (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto* id : laterParameters)
+        if (auto* param = parameters.getParameter (id))
+            if (const auto entry = findParamEntry (tree, id);
+                entry.isValid() && (float) (double) entry.getProperty (valueProperty) == defaultPlainValue (*param))
+                removeParameterChildren (tree, id);
+}
+
+void addMissingLaterParameters (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto* id : laterParameters)
+        if (auto* param = parameters.getParameter (id); param != nullptr && ! findParamEntry (tree, id).isValid())
+        {
+            juce::ValueTree entry (paramType);
+            entry.setProperty (idProperty, id, nullptr);
+            entry.setProperty (valueProperty, (double) defaultPlainValue (*param), nullptr);
+            tree.appendChild (entry, nullptr);
+        }
+}
+
 void removeSessionSettings (juce::ValueTree& tree)
 {
     for (auto* id : { ParamIDs::oversampling, ParamIDs::renderOversampling })
@@ -162,6 +193,7 @@ void prepareForReplace (juce::ValueTree& tree, const juce::ValueTree& current,
         carryParameter (current, tree, id);
     removeDuplicateParameters (tree);
     conformOutOfRangeValues (tree, parameters);
+    addMissingLaterParameters (tree, parameters);
     keepMissingParameters (current, tree);
 }
 
@@ -192,6 +224,7 @@ void captureStateSnapshot (juce::AudioProcessorValueTreeState& parameters, juce:
     auto tree = parameters.copyState();
     tree.setProperty (filterOffSentinelsProperty, 1, nullptr);
     stripSnapshotExclusions (tree);
+    omitLaterParametersAtDefault (tree, parameters);
     writeSnapshot (tree, out);
 }
 

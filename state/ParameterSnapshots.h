@@ -14,6 +14,13 @@ void stripSnapshotExclusions (juce::ValueTree& tree);
 // Takes out the settings that belong to the project, not to a sound (the oversampling): no
 // snapshot or preset file holds them.
 void removeSessionSettings (juce::ValueTree& tree);
+// Parameters added after the first release ("autoLevel"), which documents from before do not
+// hold. A tree is written without them while they are at their default, so a sound that does
+// not use them is saved as it always was; one without them gets their default when it replaces
+// the live state (never the live value: a preset from before sounds as it did).
+void omitLaterParametersAtDefault (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
+void addMissingLaterParameters (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
+
 // Removes every "PARAM" child of an id; returns the index of the first one, or -1.
 int removeParameterChildren (juce::ValueTree& tree, const juce::String& id);
 bool carryParameter (const juce::ValueTree& from, juce::ValueTree& to, const juce::String& id);
@@ -29,8 +36,8 @@ void removeDuplicateParameters (juce::ValueTree& tree);
 void conformOutOfRangeValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 
 // Everything a document from outside needs before it replaces the live state `current`:
-// the live bypass kept, duplicates removed, impossible values conformed, missing parameters
-// kept as they are.
+// the live bypass kept, duplicates removed, impossible values conformed, later parameters it
+// lacks at their default, other missing parameters kept as they are.
 void prepareForReplace (juce::ValueTree& tree, const juce::ValueTree& current,
                         juce::AudioProcessorValueTreeState& parameters);
 

@@ -37,6 +37,8 @@ const std::array<ParameterFacts, numParameters>& parameterTable()
         // Not automatable: they change the reported latency.
         { oversampling,    "Oversampling",                    advanced, K::choice,   0.0f,   3.0f,     0.0f,        0.0f,  { "Off", "2x", "4x", "8x" },      RawParam::oversampling,    -1, C::wholeNumber, false },
         { renderOversampling, "Render Oversampling",          advanced, K::choice,   0.0f,   4.0f,     0.0f,        0.0f,  { "Same", "2x", "4x", "8x", "16x" }, RawParam::renderOversampling, -1, C::wholeNumber, false },
+        // Appended: a host's list keeps the order it had.
+        { autoLevel,       "Auto Level",                      advanced, K::onOff,    0.0f,   1.0f,     0.0f,        0.0f,  {},                               RawParam::autoLevel,       13, C::wholeNumber },
     } };
     return table;
 }

@@ -28,6 +28,8 @@ namespace ParamIDs
     // the bypass, outside presets and the A/B slots.
     inline constexpr const char* oversampling       = "oversampling";
     inline constexpr const char* renderOversampling = "renderOversampling";
+    // Added after the first release: documents from before have no word of it and load as "Off".
+    inline constexpr const char* autoLevel = "autoLevel";
 }
 
 // The value tree type of the live parameters, of preset files and of slot snapshots.
@@ -65,7 +67,7 @@ struct ParameterFacts
     bool automatable = true;
 };
 
-inline constexpr int numParameters = 16;
+inline constexpr int numParameters = 17;
 const std::array<ParameterGroupFacts, 3>& parameterGroups();
 const std::array<ParameterFacts, numParameters>& parameterTable();
 // The facts of one parameter, or nullptr for an id that names none.

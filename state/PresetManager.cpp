@@ -286,6 +286,7 @@ PresetResult PresetManager::savePresetFile (const juce::File& target)
     auto tree = parameters.copyState();
     tree.removeProperty ("isStateA", nullptr);
     removeSessionSettings (tree);   // a preset is a sound; the oversampling is the project's
+    omitLaterParametersAtDefault (tree, parameters);
     auto xml = tree.createXml();
     if (xml == nullptr)
         return result (PresetError::saveFailed, "Could not serialise preset state.");

@@ -11,6 +11,13 @@ namespace truko::SavedState
 namespace
 {
     const char* slotTag (int slot) { return slot == 0 ? "SLOT_A" : "SLOT_B"; }
+
+    // The "baseline" attribute holds the thirteen values it always held; a tracked parameter
+    // added later keeps its value in an attribute of its own, written only when it is not 0
+    // (so a project that does not use it is saved as it always was, and one from before reads
+    // as 0).
+    constexpr int numOriginalBaselineValues = 13;
+    const char* const laterBaselineAttributes[numTrackedParameters - numOriginalBaselineValues] = { "baselineAutoLevel" };
     const char* stateTag (int slot) { return slot == 0 ? "STATE_A" : "STATE_B"; }
 
     juce::MemoryBlock decodeSlot (const juce::XmlElement* element)
@@ -40,11 +47,13 @@ namespace
         // A baseline written as not valid stays not valid: its numbers are placeholders, and
         // taking them as a baseline would show an untouched slot as modified.
         const auto markedInvalid = meta.getStringAttribute ("baselineValid", "1").trim() == "0";
-        if (pieces.size() != numTrackedParameters || markedInvalid)
+        if (pieces.size() != numOriginalBaselineValues || markedInvalid)
             return;
 
-        for (int i = 0; i < numTrackedParameters; ++i)
+        for (int i = 0; i < numOriginalBaselineValues; ++i)
             slot.baseline[(size_t) i] = clampNormalised (pieces[i].getFloatValue());
+        for (int i = numOriginalBaselineValues; i < numTrackedParameters; ++i)
+            slot.baseline[(size_t) i] = clampNormalised ((float) meta.getDoubleAttribute (laterBaselineAttributes[i - numOriginalBaselineValues], 0.0));
         slot.baselineValid = true;
     }
 }
@@ -81,7 +90,10 @@ void write (SlotStore& slots, bool shortcutsEnabled, const ProjectSettings& proj
         auto* s = meta->createNewChildElement (slotTag (slot));
         s->setAttribute ("presetPath", r.presetKey);
         s->setAttribute ("dirtyMask", juce::String (r.dirtyMask));
-        s->setAttribute ("baseline", baselineText (std::vector<float> (r.baseline.begin(), r.baseline.end())));
+        s->setAttribute ("baseline", baselineText (std::vector<float> (r.baseline.begin(), r.baseline.begin() + numOriginalBaselineValues)));
+        for (int i = numOriginalBaselineValues; i < numTrackedParameters; ++i)
+            if (r.baseline[(size_t) i] != 0.0f)
+                s->setAttribute (laterBaselineAttributes[i - numOriginalBaselineValues], juce::String ((double) r.baseline[(size_t) i], 7));
         s->setAttribute ("baselineValid", r.baselineValid ? "1" : "0");
     }
 

@@ -48,6 +48,8 @@ TEST_F (ParameterFixture, HostSeesEveryParameterInGroupOrderWithDefaults)
         // so they are no automation.
         { "oversampling", "Oversampling", "advanced", 0.0f, "Off", false },
         { "renderOversampling", "Render Oversampling", "advanced", 0.0f, "Same", false },
+        // Added later, and appended for the same reason.
+        { "autoLevel", "Auto Level", "advanced", 0.0f, "Off" },
     };
 
     const auto& params = processor.getParameters();
@@ -223,6 +225,7 @@ float chainValueOf (const truko::ChainParameters& c, truko::RawParam slot)
         case RawParam::wetPolarity:     return c.polarityFlip ? 1.0f : 0.0f;
         case RawParam::msDelayForPhase: return c.delayMs;
         case RawParam::globalMix:       return c.mix * 100.0f;
+        case RawParam::autoLevel:       return c.autoLevel ? 1.0f : 0.0f;
         case RawParam::oversampling:
         case RawParam::renderOversampling:
         case RawParam::count:           break;

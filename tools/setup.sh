@@ -17,6 +17,8 @@ packages=(
   dpkg-dev lintian
   # The benchmark's peer: an open-source overdrive pedal (LV2), hosted through lilv.
   guitarix-lv2 liblilv-dev
+  # An independent loudness meter (ITU-R BS.1770) for the Auto Level tests and benchmark.
+  libebur128-dev
 )
 
 missing=()

@@ -62,6 +62,7 @@ TEST (HostConformance, ParametersInOrderWithNamesGroupsAndDefaults)
         { "globalMix", "Global Mix", "Advanced", "100.00" },
         { "oversampling", "Oversampling", "Advanced", "Off", false },
         { "renderOversampling", "Render Oversampling", "Advanced", "Same", false },
+        { "autoLevel", "Auto Level", "Advanced", "Off" },
     };
     const auto count = (int) std::size (expected);
 

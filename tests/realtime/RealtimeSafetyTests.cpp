@@ -44,7 +44,7 @@ const ParameterRange automatable[] = {
     { "trukoDrive", 0, 10, false },     { "trukoSwitch", 0, 1, true },     { "trukoLevel", -24, 24, false },
     { "limiterButton", 0, 2, true },    { "channelMode", 0, 1, true },     { "hpfHz", 0, 20000, false },
     { "lpfHz", 10, 20001, false },      { "filterButton", 0, 1, true },    { "wetPolarity", 0, 1, true },
-    { "msDelayForPhase", 0, 6, false }, { "globalMix", 0, 100, false },
+    { "msDelayForPhase", 0, 6, false }, { "globalMix", 0, 100, false }, { "autoLevel", 0, 1, true },
 };
 } // namespace
 
@@ -152,11 +152,11 @@ TEST (RealtimeSafety, EverySettingCombinationOfTheSwitchesIsSafe)
     juce::MidiBuffer midi;
     audiothreadtrap::Counts total;
 
-    const char* switches[] = { "trukoSwitch", "limiterButton", "channelMode", "filterButton", "wetPolarity", "bypassOn" };
-    const int counts[] = { 2, 3, 2, 2, 2, 2 };
+    const char* switches[] = { "trukoSwitch", "limiterButton", "channelMode", "filterButton", "wetPolarity", "bypassOn", "autoLevel" };
+    const int counts[] = { 2, 3, 2, 2, 2, 2, 2 };
 
     onAudioThread ([&] {
-        for (int combination = 0; combination < 2 * 3 * 2 * 2 * 2 * 2; ++combination)
+        for (int combination = 0; combination < 2 * 3 * 2 * 2 * 2 * 2 * 2; ++combination)
         {
             int rest = combination;
             for (size_t s = 0; s < std::size (switches); ++s)

@@ -748,3 +748,74 @@ TEST_F (RenderToolTest, AFloatWavHasTheExtensibleHeader)
         for (int i = 0; i < input.getNumSamples(); ++i)
             ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << i;
 }
+
+namespace
+{
+// FNV-1a over the bytes of a WAV file's sample data.
+juce::uint64 sampleDataHash (const juce::File& wav)
+{
+    juce::MemoryBlock bytes;
+    if (! wav.loadFileAsData (bytes))
+        return 0;
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    for (size_t i = 12; i + 8 <= bytes.getSize();)
+    {
+        const auto size = (size_t) juce::ByteOrder::littleEndianInt (data + i + 4);
+        if (std::memcmp (data + i, "data", 4) == 0)
+        {
+            juce::uint64 hash = 0xcbf29ce484222325ull;
+            for (size_t k = 0; k < size && i + 8 + k < bytes.getSize(); ++k)
+                hash = (hash ^ data[i + 8 + k]) * 0x100000001b3ull;
+            return hash;
+        }
+        i += 8 + size + (size & 1);
+    }
+    return 0;
+}
+} // namespace
+
+// Auto Level off is the plug-in as it was before Auto Level, bit for bit: the demo rendered with
+// three sets of settings gives the very samples the build before it gave (their hashes).
+TEST_F (RenderToolTest, AutoLevelOffRendersBitForBitAsBefore)
+{
+    struct Case
+    {
+        juce::StringArray settings;
+        juce::uint64 hashBefore;
+    };
+    const Case cases[] = {
+        { {}, 0xb04b3885e51054b5ull },
+        { { "--set", "Mode=TRUKONE", "--set", "Drive=8", "--set", "HPF=120", "--set", "Filters Placement=Post Pedal", "--set", "LPF=9000",
+            "--set", "Limiter Mode=Safe", "--set", "Global Mix=70", "--set", "Delay (ms)=1.2" },
+          0x33b257556aa6b240ull },
+        { { "--set", "Drive=10", "--set", "Render Oversampling=4x", "--set", "Input=6" }, 0x7aed47c3a6e0cbfeull },
+    };
+    const auto out = folder.getChildFile ("off.wav");
+    for (const auto& c : cases)
+        for (auto* autoLevel : { "", "Auto Level=Off" })
+        {
+            juce::StringArray args { demoFile().getFullPathName(), out.getFullPathName(), "--bits", "32" };
+            args.addArray (c.settings);
+            if (juce::String (autoLevel).isNotEmpty())
+                args.addArray ({ "--set", autoLevel });
+            const auto result = runRender (args);
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+            EXPECT_EQ (sampleDataHash (out), c.hashBefore) << c.settings.joinIntoString (" ") << " " << autoLevel;
+        }
+}
+
+// The render tool sets Auto Level like any parameter and lists it.
+TEST_F (RenderToolTest, AutoLevelIsSetAndListed)
+{
+    const auto listed = runRender ({ "--list-parameters", "--set", "Auto Level=On" });
+    ASSERT_EQ (listed.exitCode, 0) << listed.output;
+    EXPECT_TRUE (listed.output.contains ("autoLevel\tAuto Level\tAdvanced\tOff, On\tOff\tOn")) << listed.output;
+
+    const auto off = folder.getChildFile ("off.wav"), on = folder.getChildFile ("on.wav");
+    ASSERT_EQ (runRender ({ demoFile().getFullPathName(), off.getFullPathName(), "--set", "Drive=9" }).exitCode, 0);
+    const auto result = runRender ({ demoFile().getFullPathName(), on.getFullPathName(), "--set", "Drive=9", "--set", "Auto Level=On" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    // Quieter than without it: drive 9 makes the loop louder, Auto Level takes that back.
+    const auto rms = [] (const juce::AudioBuffer<float>& b) { return b.getRMSLevel (0, b.getNumSamples() / 2, b.getNumSamples() / 2); };
+    EXPECT_LT (rms (readAll (on)), 0.7f * rms (readAll (off)));
+}
