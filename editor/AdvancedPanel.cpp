@@ -9,10 +9,11 @@ AdvancedPanel::AdvancedPanel()
     : channelModeButton ("STEREO", montserratMedium (15.0f)),
       limiterModeButton ("SAFE", montserratMedium (15.0f)),
       phaseButton ("PH 0", montserratMedium (15.0f)),
-      filterPlacementButton ("FILTERS: POST", montserratMedium (15.0f))
+      filterPlacementButton ("FILTERS: POST", montserratMedium (15.0f)),
+      autoLevelButton ("AUTO LEVEL", montserratMedium (15.0f))
 {
     setOpaque (false);
-    for (auto* b : { &channelModeButton, &limiterModeButton, &phaseButton, &filterPlacementButton })
+    for (auto* b : { &channelModeButton, &limiterModeButton, &phaseButton, &filterPlacementButton, &autoLevelButton })
     {
         b->setPanelStyle();
         addAndMakeVisible (*b);
@@ -23,7 +24,7 @@ AdvancedPanel::AdvancedPanel()
     channelModeButton.setRoundedCorners (true, true, true, true);
     channelModeButton.setHoverOutline (false);
     limiterModeButton.setAutoContrastText (true);
-    for (auto* b : { &phaseButton, &filterPlacementButton })
+    for (auto* b : { &phaseButton, &filterPlacementButton, &autoLevelButton })
     {
         b->setClickingTogglesState (true);
         b->setAutoContrastText (true);
@@ -69,6 +70,13 @@ AdvancedPanel::AdvancedPanel()
     versionLabel.setJustificationType (juce::Justification::centred);
     versionLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (versionLabel);
+
+    autoLevelReadout.setFont (montserratMedium (13.0f));
+    autoLevelReadout.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.85f));
+    autoLevelReadout.setJustificationType (juce::Justification::centred);
+    autoLevelReadout.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (autoLevelReadout);
+    showAutoLevel (false, 0.0f);
 }
 
 void AdvancedPanel::resized()
@@ -84,6 +92,8 @@ void AdvancedPanel::resized()
     for (int i = 0; i < 6; ++i)
         knobLabels[i].setBounds (16 + 72 * (i / 2), 272, 64, 16);
     versionLabel.setBounds (16, 304, 208, 16);
+    autoLevelButton.setBounds (56, 336, 128, 32);
+    autoLevelReadout.setBounds (184, 336, 56, 32);
 }
 
 void AdvancedPanel::showChannelMode (bool stereoBus, bool dualMono)
@@ -112,6 +122,22 @@ void AdvancedPanel::showFiltersAndPhase (bool post, bool flipped)
     filterPlacementButton.setColours (post ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
     phaseButton.setButtonText (flipped ? "PH 180" : "PH 0");
     phaseButton.setColours (flipped ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
+}
+
+void AdvancedPanel::showAutoLevel (bool on, float gainDb)
+{
+    if (on != shownAutoLevelOn || autoLevelButton.getButtonText().isEmpty())
+    {
+        autoLevelButton.setColours (on ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
+        shownAutoLevelOn = on;
+    }
+    // A tenth of a dB, with a true minus sign; nothing while it is off.
+    const auto tenths = juce::roundToInt (gainDb * 10.0f);
+    const auto text = ! on ? juce::String()
+                           : (tenths < 0 ? juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) : tenths > 0 ? juce::String ("+") : juce::String())
+                                 + juce::String (std::abs (tenths) / 10) + "." + juce::String (std::abs (tenths) % 10) + " dB";
+    if (text != autoLevelReadout.getText())
+        autoLevelReadout.setText (text, juce::dontSendNotification);
 }
 
 void AdvancedPanel::showLimiter (int mode)

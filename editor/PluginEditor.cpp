@@ -139,11 +139,12 @@ void VantosTrukoAudioProcessorEditor::build()
 
     // 12. Advanced panel: its controls bound to their parameters.
     auto& adv = advancedPanel;
-    for (auto* b : { &adv.channelModeButton, &adv.limiterModeButton, &adv.phaseButton, &adv.filterPlacementButton })
+    for (auto* b : { &adv.channelModeButton, &adv.limiterModeButton, &adv.phaseButton, &adv.filterPlacementButton, &adv.autoLevelButton })
         b->addListener (this);
     attachButton (channelModeAttachment, adv.channelModeButton, ParamIDs::channelMode);
     attachButton (phaseAttachment, adv.phaseButton, ParamIDs::wetPolarity);
     attachButton (filterPlacementAttachment, adv.filterPlacementButton, ParamIDs::filterButton);
+    attachButton (autoLevelAttachment, adv.autoLevelButton, ParamIDs::autoLevel);
     if (auto* delay = apvts.getParameter (ParamIDs::msDelayForPhase))
     {
         adv.msDelayControl.setCallbacks (
@@ -352,10 +353,11 @@ void VantosTrukoAudioProcessorEditor::checkHostFollowedSize()
     }
 }
 
-std::array<truko::BarButton*, 14> VantosTrukoAudioProcessorEditor::allBarButtons()
+std::array<truko::BarButton*, 15> VantosTrukoAudioProcessorEditor::allBarButtons()
 {
     return { &topBar.presetButton, &topBar.prevPresetButton, &topBar.nextPresetButton, &topBar.slotAButton, &topBar.slotBButton, &topBar.advancedButton,
              &advancedPanel.channelModeButton, &advancedPanel.limiterModeButton, &advancedPanel.phaseButton, &advancedPanel.filterPlacementButton,
+             &advancedPanel.autoLevelButton,
              &infoPanel.manualButton, &infoPanel.websiteButton, &infoPanel.shortcutsButton, &infoPanel.sizeButton };
 }
 
@@ -364,7 +366,8 @@ void VantosTrukoAudioProcessorEditor::releaseAttachments()
     for (auto* a : { &driveAttachment, &levelAttachment, &inputAttachment, &outputAttachment, &hpfAttachment,
                      &lpfAttachment, &mixAttachment })
         a->reset();
-    for (auto* a : { &modeAttachment, &bypassAttachment, &filterPlacementAttachment, &phaseAttachment, &channelModeAttachment })
+    for (auto* a : { &modeAttachment, &bypassAttachment, &filterPlacementAttachment, &phaseAttachment, &channelModeAttachment,
+                     &autoLevelAttachment })
         a->reset();
 }
 
@@ -449,7 +452,8 @@ void VantosTrukoAudioProcessorEditor::resized()
     outputSlider.setBounds (414, 162, 60, 266);
     infoToggle.setBounds (16, 0, 112, 64);
     infoPanel.setBounds (8, 72, 240, 288);
-    advancedPanel.setBounds (256, 72, 240, 344);
+    // 48 points taller than it was, for the Auto Level row at its foot.
+    advancedPanel.setBounds (256, 72, 240, 392);
     bypassOverlay.setBounds (0, 64, getWidth(), getHeight() - 64 < 1 ? 0 : getHeight() - 64);
 
     inputMeter.toBehind (&inputSlider);
@@ -566,6 +570,7 @@ void VantosTrukoAudioProcessorEditor::timerCallback()
     }
 
     checkHostFollowedSize();
+    advancedPanel.showAutoLevel (parameterValue (processorRef, ParamIDs::autoLevel) > 0.5f, processorRef.getAutoLevelGainDb());
     metersActive = processorRef.isHostTransportRunning();
     inputMeter.update();
     outputMeter.update();
@@ -971,6 +976,7 @@ juce::Component* VantosTrukoAudioProcessorEditor::findControl (const juce::Strin
         { "channelModeButton", &advancedPanel.channelModeButton }, { "limiterModeButton", &advancedPanel.limiterModeButton },
         { "phaseButton", &advancedPanel.phaseButton }, { "msDelayControl", &advancedPanel.msDelayControl }, { "filterPlacementButton", &advancedPanel.filterPlacementButton },
         { "hpfKnob", &advancedPanel.hpfKnob }, { "mixKnob", &advancedPanel.mixKnob }, { "lpfKnob", &advancedPanel.lpfKnob }, { "versionLabel", &advancedPanel.versionLabel },
+        { "autoLevelButton", &advancedPanel.autoLevelButton }, { "autoLevelReadout", &advancedPanel.autoLevelReadout },
         { "bypassOverlay", &bypassOverlay }, { "presetFlashOverlay", &presetFlashOverlay },
         { "clickFlashOverlay", &clickFlashOverlay }, { "hpfName", &advancedPanel.knobLabels[0] }, { "hpfValue", &advancedPanel.knobLabels[1] },
         { "mixName", &advancedPanel.knobLabels[2] }, { "mixValue", &advancedPanel.knobLabels[3] }, { "lpfName", &advancedPanel.knobLabels[4] }, { "lpfValue", &advancedPanel.knobLabels[5] },

@@ -178,7 +178,7 @@ private:
     bool runsOnMessageThread (void (VantosTrukoAudioProcessorEditor::*operation)());
     void toggleParameter (const char* id, bool flipFromAbove);
     truko::BarButton& slotButton (int slot) noexcept { return topBar.slotButton (slot); }
-    std::array<truko::BarButton*, 14> allBarButtons();
+    std::array<truko::BarButton*, 15> allBarButtons();
     truko::UserSettings userSettings() const;
     void applyEditorScale();
     void showSize (int percent);
@@ -215,7 +215,7 @@ private:
     std::unique_ptr<SliderAttachment> driveAttachment, levelAttachment, inputAttachment, outputAttachment,
         hpfAttachment, lpfAttachment, mixAttachment;
     std::unique_ptr<ButtonAttachment> modeAttachment, bypassAttachment, filterPlacementAttachment, phaseAttachment,
-        channelModeAttachment;
+        channelModeAttachment, autoLevelAttachment;
 
     juce::Component::SafePointer<juce::CallOutBox> presetCallout, stateMenuCallout;
     juce::uint32 presetCalloutReopenGuard = 0;

@@ -41,11 +41,13 @@ TEST_F (EditorFixture, EveryControlSitsWhereTheLayoutSays)
         { "outputSlider", { 414, 162, 60, 266 } },   { "infoToggle", { 16, 0, 112, 64 } },
         { "infoPanel", { 8, 72, 240, 288 } },        { "manualButton", { 56, 152, 128, 32 } },
         { "websiteButton", { 56, 192, 128, 32 } },   { "shortcutsButton", { 56, 232, 128, 32 } },
-        { "advancedPanel", { 256, 72, 240, 344 } },  { "channelModeButton", { 56, 24, 128, 32 } },
+        { "advancedPanel", { 256, 72, 240, 392 } },  { "channelModeButton", { 56, 24, 128, 32 } },
         { "limiterModeButton", { 56, 64, 128, 32 } }, { "phaseButton", { 56, 104, 60, 32 } },
         { "msDelayControl", { 124, 104, 60, 32 } },  { "filterPlacementButton", { 56, 144, 128, 32 } },
         { "hpfKnob", { 16, 200, 64, 64 } },          { "mixKnob", { 88, 200, 64, 64 } },
         { "lpfKnob", { 160, 200, 64, 64 } },         { "versionLabel", { 16, 304, 208, 16 } },
+        // Auto Level's row, under the rest of the advanced panel.
+        { "autoLevelButton", { 56, 336, 128, 32 } }, { "autoLevelReadout", { 184, 336, 56, 32 } },
         { "bypassOverlay", { 0, 64, 512, 464 } },
     };
     for (const auto& c : cases)

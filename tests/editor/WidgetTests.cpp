@@ -647,6 +647,47 @@ TEST_F (OnScreenEditor, DelayPillMovesTheParameterInsideOneHostGesture)
     EXPECT_EQ (gestures.ends, 1);
 }
 
+// The Auto Level switch at the foot of the advanced panel: a click is one host gesture that
+// turns it on or off, and beside it the editor's timer shows the gain it applies now.
+TEST_F (OnScreenEditor, AutoLevelSwitchesWithOneGestureAndShowsItsGain)
+{
+    GestureCounter gestures (processor, "autoLevel");
+    editor->handleCommandMessage (VantosTrukoAudioProcessorEditor::toggleAdvancedPanelCommand);
+    pumpMessages (250);
+    auto& button = control<juce::Button> ("autoLevelButton");
+    auto& readout = control<juce::Label> ("autoLevelReadout");
+    editor->runTimerTickForTests();
+    EXPECT_EQ (readout.getText(), "");
+
+    ui.click (button);
+    pumpMessages (20);
+    EXPECT_EQ (getPlain (processor, "autoLevel"), 1.0f);
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+
+    // Drive 9 makes a steady tone louder: the gain takes it back, and the read-out says by how much.
+    setPlain (processor, "trukoDrive", 9.0f);
+    juce::AudioBuffer<float> tone (2, 256);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 800; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                tone.setSample (ch, i, 0.1f * std::sin (0.05f * (float) (block * 256 + i)));
+        processor.processBlock (tone, midi);
+    }
+    editor->runTimerTickForTests();
+    const auto gain = processor.getAutoLevelGainDb();
+    ASSERT_LT (gain, -3.0f);
+    EXPECT_EQ (readout.getText(), juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) + juce::String (-gain, 1) + " dB");
+
+    ui.click (button);
+    pumpMessages (20);
+    editor->runTimerTickForTests();
+    EXPECT_EQ (getPlain (processor, "autoLevel"), 0.0f);
+    EXPECT_EQ (readout.getText(), "");
+}
+
 //==============================================================================
 TEST (Panels, ShadowImagesAreMadeOncePerSizeAndStyle)
 {

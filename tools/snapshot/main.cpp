@@ -129,6 +129,23 @@ int main (int argc, char** argv)
         trukotools::pumpMessages (100);
         save (editor, folder.getChildFile ("editor-delay-1.25ms.png"));
         setPlain (processor, "msDelayForPhase", 0.0f);
+
+        // Auto Level on at drive 8, with the gain it has settled on after a few seconds of a
+        // steady tone.
+        for (auto [id, value] : { std::pair { "hpfHz", 0.0f }, std::pair { "inputGain", 0.0f }, std::pair { "trukoDrive", 8.0f },
+                                  std::pair { "autoLevel", 1.0f } })
+            setPlain (processor, id, value);
+        juce::AudioBuffer<float> tone (2, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 400; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    tone.setSample (ch, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) (block * 512 + i) / 48000.0f));
+            processor.processBlock (tone, midi);
+        }
+        save (editor, folder.getChildFile ("editor-auto-level.png"));
+        setPlain (processor, "autoLevel", 0.0f);
     }
     {
         // Meters showing a loud signal while the transport would be running.
