@@ -144,6 +144,7 @@ std::optional<juce::String> whyNotReplaceable (const juce::File& file)
 std::optional<juce::String> moveIntoPlace (juce::TemporaryFile& temp, const juce::File& target)
 {
 #if JUCE_WINDOWS
+    juce::ignoreUnused (target);   // the temporary file knows its target
     if (temp.overwriteTargetFileWithTemporary())
         return std::nullopt;
     return juce::String (std::system_category().message ((int) GetLastError()));
