@@ -126,7 +126,7 @@ void AdvancedPanel::showFiltersAndPhase (bool post, bool flipped)
 
 void AdvancedPanel::showAutoLevel (bool on, float gainDb)
 {
-    if (on != shownAutoLevelOn || autoLevelButton.getButtonText().isEmpty())
+    if (on != shownAutoLevelOn)
     {
         autoLevelButton.setColours (on ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
         shownAutoLevelOn = on;

@@ -23,8 +23,9 @@ public:
     void show (std::unique_ptr<juce::Component> host);
     void remove (juce::Component* host);
     void closeAll();
-    // Hands the dialogs over without touching any component (off the message thread, at close,
-    // where they may not be deleted).
+    // Hands the dialogs over without touching them or deleting them (off the message thread, at
+    // close, where they may not be deleted; the editor's own end still detaches them, as it does
+    // all its children).
     std::vector<std::unique_ptr<juce::Component>> takeAll() noexcept;
 
     int count() const noexcept { return openCount.load(); }

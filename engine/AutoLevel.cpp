@@ -52,7 +52,7 @@ void AutoLevel::prepare (double sampleRate)
     reset();
 }
 
-void AutoLevel::reset() noexcept
+void AutoLevel::forgetMeasurements() noexcept
 {
     weighting.reset();
     stepPosition = 0;
@@ -60,6 +60,13 @@ void AutoLevel::reset() noexcept
     movedThisStep = false;
     window = {};
     windowStart = windowCount = 0;
+    recentInput = {};
+    recentStart = recentCount = 0;
+}
+
+void AutoLevel::reset() noexcept
+{
+    forgetMeasurements();
     gain = target = glideFrom = 1.0f;
     glideStep = 0.0f;
     glideLength = glidePosition = 0;
@@ -70,9 +77,15 @@ void AutoLevel::setEnabled (bool shouldBeOn) noexcept
     if (shouldBeOn == enabled)
         return;
     if (shouldBeOn)
-        reset();
+    {
+        // From the gain it has (still on its way back to one, if it was just switched off).
+        forgetMeasurements();
+        startGlide (gain, 1);
+    }
     else
+    {
         startGlide (1.0f, offGlideLength);
+    }
     enabled = shouldBeOn;
 }
 
@@ -159,7 +172,11 @@ void AutoLevel::process (const float* const* input, float* const* output, int nu
         stepPosition += end - start;
         start = end;
         if (stepPosition == stepLength)
+        {
             endStep();
+            // The rest of the chunk is in the next step, moving as the chunk was.
+            movedThisStep = settingsMoving;
+        }
     }
 }
 
@@ -189,10 +206,23 @@ void AutoLevel::endStep() noexcept
         output += s.output;
     }
 
-    // The gate: a step too quiet to judge leaves the gain where it is.
+    // The gate: a step too quiet to judge leaves the gain where it is. The relative gate's
+    // reference is the input's recent loudness, every step above the absolute gate counting, so
+    // that a quieter passage is judged once it has lasted.
     const auto absoluteGate = std::pow (10.0, ((double) absoluteGateLufs + 0.691) / 10.0);
-    const auto relativeGate = windowCount > 0 ? input / windowCount * std::pow (10.0, (double) relativeGateLu / 10.0) : 0.0;
-    if (step.input <= absoluteGate || step.input < relativeGate)
+    if (step.input <= absoluteGate)
+        return;
+    if (recentCount == windowSteps)
+    {
+        recentStart = (recentStart + 1) % windowSteps;
+        --recentCount;
+    }
+    recentInput[(size_t) ((recentStart + recentCount) % windowSteps)] = step.input;
+    ++recentCount;
+    double recent = 0.0;
+    for (int k = 0; k < recentCount; ++k)
+        recent += recentInput[(size_t) ((recentStart + k) % windowSteps)];
+    if (step.input < recent / recentCount * std::pow (10.0, (double) relativeGateLu / 10.0))
         return;
 
     if (windowCount == windowSteps)

@@ -47,20 +47,23 @@ private:
 // the channels' powers summed), so that Drive changes the tone and not the level.
 //
 // Both signals are measured in steps of 100 ms. The gain is the ratio of their energies over
-// the last 3 s of steps in which the input was above the gate (quieter than -70 LUFS, or 20 LU
-// below the window's own loudness, a step is left out: pauses, fade-outs and tails neither
-// move the gain nor count). The gain moves once a step, in a straight line over the next step,
-// so it never jumps. While the pedal stage's settings move (a Drive sweep, a switch), only the
-// newest 400 ms count, so the gain follows within a fraction of a second; once they rest the
-// window grows back to 3 s, so that music does not make it pump.
+// the last 3 s of steps in which the input was above the gate: quieter than -70 LUFS, or 20 LU
+// below the input's recent loudness (its last 3 s above -70 LUFS), a step is left out, so
+// pauses, fade-outs and tails neither move the gain nor count, while a quieter passage is
+// followed once its loudness is the recent one. The gain moves once a step, in a straight line
+// over the next step, so it never jumps. While the pedal stage's settings move (a Drive sweep,
+// a switch), only the newest 200 ms count, so the gain follows within a fraction of a second;
+// once they rest the window grows back to 3 s, so that music does not make it pump.
 //
-// One gain for both channels; no latency; sample by sample, so the same at every block size.
+// One gain for both channels; no latency; sample by sample, so while the settings hold still
+// the same at every block size (while they move, the steps the chain's blocks find them moving
+// in count as moving).
 class AutoLevel
 {
 public:
     static constexpr double stepSeconds = 0.1;
-    static constexpr int windowSteps = 30;          // 3 s          // TUNE          // TUNE          // 3 s
-    static constexpr int movingWindowSteps = 2;     // 200 ms     // TUNE     // TUNE     // 400 ms
+    static constexpr int windowSteps = 30;          // 3 s
+    static constexpr int movingWindowSteps = 2;     // 200 ms
     static constexpr float absoluteGateLufs = -70.0f;
     static constexpr float relativeGateLu = -20.0f;
     static constexpr float maxBoostDb = 24.0f, maxCutDb = -40.0f;
@@ -69,15 +72,16 @@ public:
     // Forgets what it measured: the gain is one again.
     void reset() noexcept;
 
-    // Switched on: it starts from scratch at a gain of one. Switched off, the gain glides back
-    // to one in 30 ms; after that the stage is left alone until it is switched on again.
+    // Switched on: it measures from scratch, from the gain it has (one, unless it was switched
+    // off less than 30 ms ago). Switched off, the gain glides back to one in 30 ms; after that
+    // the stage is left alone until it is switched on again.
     void setEnabled (bool shouldBeOn) noexcept;
     // Whether process() must be called (on, or gliding back to one).
     bool isActive() const noexcept { return enabled || gain != 1.0f; }
 
     // One chunk of up to maxChunkSamples: `input` holds what the pedal stage was given,
     // `output` what it gave, which gets the gain in place. settingsMoving: the stage's settings
-    // moved somewhere in the chunk.
+    // were moving at the chunk's start or end.
     void process (const float* const* input, float* const* output, int numChannels, int n, bool settingsMoving) noexcept;
 
     // The gain applied now, in dB (for display).
@@ -85,6 +89,7 @@ public:
 
 private:
     void endStep() noexcept;
+    void forgetMeasurements() noexcept;
     void startGlide (float target, int samples) noexcept;
     void applyGain (float* left, float* right, int n) noexcept;
 
@@ -105,6 +110,11 @@ private:
     };
     std::array<Step, windowSteps> window {};
     int windowStart = 0, windowCount = 0;
+
+    // The input's energy in its last steps above the absolute gate (the relative gate's
+    // reference), newest last.
+    std::array<double, windowSteps> recentInput {};
+    int recentStart = 0, recentCount = 0;
 
     // The gain now, and its glide towards the newest target: a straight line whose every value
     // depends only on how far into the glide a sample is (not on how the audio came in blocks).

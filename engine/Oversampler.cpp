@@ -482,7 +482,8 @@ void Oversampler::prepare (double hostRate, int factor, ResamplingQuality qualit
         padding = latencySamples * oversamplingFactor - delayAtTop;
         if (lateness == KernelLateness::oneSample)
             padding += kernelDelayFor (oversamplingFactor) - 1;
-        halfSample.design (oversamplingFactor, hostRate * oversamplingFactor, audibleTopFor (hostRate),
+        if (lateness == KernelLateness::halfSample)
+            halfSample.design (oversamplingFactor, hostRate * oversamplingFactor, audibleTopFor (hostRate),
                            hostRate - edges.firstPass, [this] (double hz)
                            {
                                double gain = 1.0;

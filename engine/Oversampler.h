@@ -75,8 +75,9 @@ public:
     void allocate (int maxSamples);
     // For the high rate highRate: up to flatToHz, the mean in front, this and the resampling
     // filters around them (resamplerGain (hz): their round trip's amplitude) pass a tone as
-    // they found it; from foldsFromHz, where the resampling filters fold, it lifts nothing above
-    // a plain delay. Allocates nothing.
+    // they found it; from foldsFromHz, where the resampling filters fold, it stays near a plain
+    // delay (a few dB above it at most, where those filters take 60 dB or more). Allocates
+    // nothing.
     template <typename ResamplerGain>
     void design (int factor, double highRate, double flatToHz, double foldsFromHz, ResamplerGain resamplerGain);
     void reset() noexcept;

@@ -261,6 +261,7 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, int numChannels, in
         filters.beginChunk (n, crossfading, post);
         inputGainRamp.applyLaidOut (block);
         const auto levelling = autoLevel.isActive();
+        const auto stageWasMoving = levelling && pedalStageIsMoving();
         if (levelling)
             for (int ch = 0; ch < numChannels; ++ch)
                 stageInput.copyFrom (ch, 0, block.getChannelPointer ((size_t) ch), n);
@@ -268,7 +269,8 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, int numChannels, in
         if (levelling)
         {
             float* stageOutput[2] = { block.getChannelPointer (0), block.getChannelPointer ((size_t) (numChannels - 1)) };
-            autoLevel.process (stageInput.getArrayOfReadPointers(), stageOutput, numChannels, n, pedalStageIsMoving());
+            autoLevel.process (stageInput.getArrayOfReadPointers(), stageOutput, numChannels, n,
+                               stageWasMoving || pedalStageIsMoving());
         }
         levelRamp.applyLaidOut (block);
         outputGainRamp.applyLaidOut (block);

@@ -140,7 +140,7 @@ truko::OversamplingSettings::Choice VantosTrukoAudioProcessor::oversamplingChoic
 
 void VantosTrukoAudioProcessor::updateReportedLatency()
 {
-    const std::lock_guard<std::mutex> lock (latencyLock);
+    const std::lock_guard<std::recursive_mutex> lock (latencyLock);
     latencyUpdateRequested = false;
     if (! allParametersFound)
         return;

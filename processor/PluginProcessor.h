@@ -132,8 +132,10 @@ private:
     truko::OversamplingSettings oversamplingSettings;   // the audio thread's, made in prepareToPlay
     // The rate the host last gave (in its processing setup or to prepareToPlay), for the latency.
     std::atomic<double> latencyRate { 44100.0 };
-    // A host may prepare on a thread of its own while the message thread looks for news.
-    std::mutex latencyLock;
+    // A host may prepare on a thread of its own while the message thread looks for news. A host
+    // may also answer the news at once, in the same call, by preparing again: the lock is taken
+    // again on that thread (hence recursive).
+    std::recursive_mutex latencyLock;
     std::atomic<bool> latencyUpdateRequested { false };
     // The message thread looks four times a second for a latency the audio thread learnt of
     // (a host may set parameters with its audio); nothing else can wake it from there

@@ -186,6 +186,7 @@ bool SlotStore::resetSlotToDefault (int slot)
     tree.setProperty (filterOffSentinelsProperty, 1, nullptr);
     resetTreeToDefaults (tree, parameters);
     stripSnapshotExclusions (tree);
+    omitLaterParametersAtDefault (tree, parameters);
     juce::MemoryBlock snapshot;
     writeSnapshot (tree, snapshot);
     if (snapshot.isEmpty())

@@ -118,6 +118,21 @@ TEST (AutoLevelFollower, SwitchedOffItGlidesToOneAndLeavesTheStageAlone)
         EXPECT_LE (std::abs (glide.outLeft[i] / glide.inLeft[i] - glide.outLeft[i - 1] / glide.inLeft[i - 1]), 0.01f) << "no step at " << i;
 }
 
+// Switched on again while it glides back to one, it carries on from the gain it has: no step.
+TEST (AutoLevelFollower, SwitchedOnAgainDuringTheGlideItDoesNotJump)
+{
+    auto autoLevel = switchedOn();
+    followed (4.0f, 0.1f, 4.0, 512, autoLevel);
+    autoLevel.setEnabled (false);
+    auto before = followed (4.0f, 0.1f, 0.01, 512, autoLevel);   // a third of the glide
+    const auto gainBefore = before.outLeft.back() / before.inLeft.back();
+    autoLevel.setEnabled (true);
+    auto after = followed (4.0f, 0.1f, 0.05, 512, autoLevel);
+    EXPECT_NEAR (after.outLeft.front() / after.inLeft.front(), gainBefore, 0.01f);
+    for (size_t i = 1; i < after.outLeft.size(); ++i)
+        EXPECT_LE (std::abs (after.outLeft[i] / after.inLeft[i] - after.outLeft[i - 1] / after.inLeft[i - 1]), 0.01f) << i;
+}
+
 // With Auto Level off the chain is the chain it was: the same samples as a chain that never had
 // it switched on, and switching it on and off again leaves it so once the glide is over.
 TEST (AutoLevelFollower, OffLeavesTheChainAsItWas)

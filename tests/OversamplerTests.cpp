@@ -288,12 +288,13 @@ TEST (Oversampler, TheOversampledPedalKeepsItsTopEnd)
 // share of a lower rate's band) comes out at least the stop band's depth below itself.
 TEST (Oversampler, NothingFoldsIntoTheAudibleBandAtAnyRate)
 {
+    for (auto lateness : { truko::KernelLateness::oneSample, truko::KernelLateness::halfSample })
     for (auto quality : { truko::ResamplingQuality::live, truko::ResamplingQuality::render })
         for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 })
             for (int factor : { 2, 4, 8, 16 })
             {
                 truko::Oversampler oversampler;
-                oversampler.prepare (rate, factor, quality, truko::KernelLateness::oneSample);
+                oversampler.prepare (rate, factor, quality, lateness);
                 const auto top = rate * factor;
                 const auto band = std::min (19000.0, rate * 19000.0 / 44100.0);
                 const auto depth = quality == truko::ResamplingQuality::live ? 58.0 : 76.0;
@@ -319,6 +320,7 @@ TEST (Oversampler, NothingFoldsIntoTheAudibleBandAtAnyRate)
                                 worst = db, worstHz = hz;
                         }
                 EXPECT_LT (worst, -depth) << factor << "x " << (quality == truko::ResamplingQuality::live ? "live" : "render")
+                                          << (lateness == truko::KernelLateness::halfSample ? " (with the correction)" : "")
                                           << " at " << rate << ": " << worstHz << " Hz comes out at " << worst << " dB";
             }
 }

@@ -157,6 +157,21 @@ TEST (AutoLevel, ItFollowsTheSectionsOfASong)
         }
 }
 
+// A passage 25 dB quieter than the one before it (a breakdown, or Input turned down): it is
+// judged once it has lasted, not left out as a tail, and followed.
+TEST (AutoLevel, AMuchQuieterPassageIsFollowedToo)
+{
+    auto input = pinkNoise (8.0, -12.0);
+    input.append (pinkNoise (16.0, -37.0, 44100.0, 2));
+    for (auto* voicing : { "TRUKO", "TRUKONE" })
+    {
+        const auto output = throughPlugin (input, withAutoLevel ({ { "Mode", voicing }, { "Drive", "5" } }));
+        const auto in = measureLoudness (input), out = measureLoudness (output);
+        for (double t = 8.0 + 9.0; t <= input.seconds(); t += 0.1)
+            EXPECT_NEAR (out.shortTermAt (t) - in.shortTermAt (t), 0.0, 0.5) << voicing << " at " << t << " s";
+    }
+}
+
 // Drive swept from 0 to 10 in 2 s on pink noise: the output never gets more than 1.5 LU louder
 // than the input, and 3 s after the sweep it is within half a unit again.
 TEST (AutoLevel, ADriveSweepDoesNotMakeItLouder)

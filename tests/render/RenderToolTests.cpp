@@ -7,6 +7,9 @@
 #include "ParameterText.h"
 
 #if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
  #include <windows.h>
 #else
  #include <sys/stat.h>
@@ -500,6 +503,22 @@ TEST_F (RenderToolTest, AFlacFileCutShortRendersTheFramesThatDecode)
     for (int ch = 0; ch < input.getNumChannels(); ++ch)
         for (int i = 0; i < rendered.getNumSamples(); ++i)
             ASSERT_EQ (rendered.getSample (ch, i), input.getSample (ch, i)) << i;
+
+    // The same file behind a tag (ID3v2, as some taggers write one in front of FLAC audio).
+    juce::MemoryOutputStream tagged;
+    const char tag[] = { 'I', 'D', '3', 3, 0, 0, 0, 0, 0, 16 };
+    tagged.write (tag, sizeof (tag));
+    for (int i = 0; i < 16; ++i)
+        tagged.writeByte (0);
+    tagged.write (bytes.getData(), bytes.getSize());
+    const auto taggedFile = folder.getChildFile ("tagged.flac");
+    ASSERT_TRUE (taggedFile.replaceWithData (tagged.getData(), tagged.getDataSize()));
+    const auto taggedResult = runRender ({ taggedFile.getFullPathName(), out.getFullPathName(), "--set", "Bypass=On" });
+    if (taggedResult.exitCode == 0)
+    {
+        EXPECT_EQ (readAll (out).getNumSamples(), rendered.getNumSamples());
+        EXPECT_TRUE (taggedResult.output.contains ("warning: the input holds")) << taggedResult.output;
+    }
 }
 
 // A WAV written to a pipe (as ffmpeg writes one) gives no sizes: 0xFFFFFFFF for the file and its

@@ -79,6 +79,23 @@ TEST (AutoLevelState, PresetsSlotsAndProjectsFromBeforeLoadAsOff)
     EXPECT_EQ (getPlain (p, "autoLevel"), 0.0f);
 }
 
+// A slot reset to the defaults is Auto Level off, written as nothing, as everything else off is.
+TEST (AutoLevelState, AResetSlotIsOffAndWrittenAsBefore)
+{
+    Processor p;
+    p.prepareToPlay (44100.0, 512);
+    setPlain (p, "autoLevel", 1.0f);
+    ASSERT_TRUE (p.resetSlotToDefault (1));
+    juce::MemoryBlock slotB;
+    p.getSlots().getSlotState (1, slotB);
+    const auto tree = treeOf (slotB);
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (countParams (tree, "autoLevel"), 0);
+    p.switchToSlotB();
+    settle();
+    EXPECT_EQ (getPlain (p, "autoLevel"), 0.0f);
+}
+
 TEST (AutoLevelState, OnIsPartOfTheSoundInPresetsSlotsAndTheProject)
 {
     Processor p;

@@ -262,3 +262,42 @@ TEST (Concurrency, TheLatencyIsToldWhileAHostPreparesOnAThreadOfItsOwn)
     EXPECT_EQ (p.getLatencySamples(), truko::OversamplingSettings::reportedLatency (rates[299 % 3], last));
     EXPECT_GT (p.getLatencySamples(), 0);
 }
+
+// A host that answers the news of a new latency at once, in the same call, by preparing the
+// plug-in again (some do): the plug-in works the latency out again inside its own report, and
+// neither hangs nor loses the value.
+TEST (Concurrency, AHostThatPreparesAgainInsideTheLatencyNewsDoesNotHang)
+{
+    Processor p;
+    p.prepareToPlay (48000.0, 256);
+    struct Reprepare : juce::AudioProcessorListener
+    {
+        explicit Reprepare (Processor& proc) : processor (proc) {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.latencyChanged && ++calls < 4)
+                processor.prepareToPlay (48000.0, 256);
+        }
+        Processor& processor;
+        int calls = 0;
+    } host (p);
+    p.addListener (&host);
+
+    std::atomic<bool> done { false };
+    std::thread watchdog ([&] {
+        for (int waited = 0; ! done.load() && waited < 10000; waited += 10)
+            juce::Thread::sleep (10);
+        if (! done.load())
+            std::abort();   // hung: fail loudly rather than hold up the suite
+    });
+    setPlain (p, "oversampling", 2.0f);   // "4x", on the message thread: reported at once
+    done = true;
+    watchdog.join();
+    p.removeListener (&host);
+
+    truko::OversamplingSettings::Choice choice;
+    choice.live = 2;
+    EXPECT_EQ (p.getLatencySamples(), truko::OversamplingSettings::reportedLatency (48000.0, choice));
+    EXPECT_GE (host.calls, 1);
+}

@@ -266,17 +266,23 @@ std::optional<juce::String> openInputAudio (juce::AudioFormatManager& formats, s
     const auto layout = checkChunkLayout (*stream);
     if (layout.error)
         return layout.error;
-    char magic[4] = {};
-    stream->setPosition (0);
-    const auto isFlac = stream->read (magic, 4) == 4 && is (magic, "fLaC");
-    const auto flacFrames = isFlac ? std::optional<juce::int64> (decodableFlacFrames (*stream)) : std::nullopt;
     stream->setPosition (0);
     if (! layout.unreadableXmlChunks.empty())
         stream = std::make_unique<MaskedChunkStream> (std::move (stream), layout.unreadableXmlChunks);
 
+    // JUCE's FLAC reader pads a file cut short with silence: what it really holds is counted
+    // by decoding it (a tag in front of the stream included). That takes one more pass.
+    auto* source = stream.get();
     out.reader.reset (formats.createReaderFor (std::move (stream)));
     if (out.reader == nullptr)
         return juce::String ("not a readable WAV, AIFF or FLAC file");
+    std::optional<juce::int64> flacFrames;
+    if (out.reader->getFormatName().startsWithIgnoreCase ("FLAC"))
+    {
+        const auto position = source->getPosition();
+        flacFrames = decodableFlacFrames (*source);
+        source->setPosition (position);
+    }
 
     const auto& r = *out.reader;
     if (! (r.sampleRate >= 1000.0 && r.sampleRate <= 768000.0))
