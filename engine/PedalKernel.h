@@ -44,6 +44,9 @@ struct SlewLimiterLanes
 
     void reset() noexcept { value = busy = WideLanes::expand (0.0); }
 
+    // How many samples a quiet check holds for.
+    static constexpr int checkLength = 16;
+
     struct Settling
     {
         WideLanes settle, memory;

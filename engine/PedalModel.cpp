@@ -60,25 +60,39 @@ PedalModel::PedalModel()
 {
     // Every set starts as a pass-through biquad; prepare() gives them their real values, and
     // later updates overwrite them in place (no allocation on the audio thread).
-    for (auto* pair : { &rumbleCut, &lowBump, &lowShelf, &midPeak, &presencePeak, &airPeak })
-        pair->coefficients = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+    for (auto* coefficients : { &rumbleCut.coefficients, &lowBump.coefficients, &lowShelf.coefficients,
+                                &midPeak.coefficients, &presencePeak.coefficients, &airPeak.coefficients })
+        *coefficients = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
 }
 
-BiquadLanes PedalModel::FilterPair::load() const noexcept
+template <typename Sample>
+BiquadLanesOf<typename PedalModel::FilterPairOf<Sample>::LaneType> PedalModel::FilterPairOf<Sample>::load() const noexcept
 {
     const auto* c = coefficients->getRawCoefficients();
     const auto& left = state[0];
     const auto& right = state[1];
-    alignas (16) const double s1[2] = { left[0], right[0] }, s2[2] = { left[1], right[1] };
-    return { WideLanes::expand (c[0]), WideLanes::expand (c[1]), WideLanes::expand (c[2]), WideLanes::expand (c[3]),
-             WideLanes::expand (c[4]), WideLanes::fromRawArray (s1), WideLanes::fromRawArray (s2) };
+    if constexpr (std::is_same_v<Sample, double>)
+    {
+        alignas (16) const double s1[2] = { left[0], right[0] }, s2[2] = { left[1], right[1] };
+        return { WideLanes::expand (c[0]), WideLanes::expand (c[1]), WideLanes::expand (c[2]), WideLanes::expand (c[3]),
+                 WideLanes::expand (c[4]), WideLanes::fromRawArray (s1), WideLanes::fromRawArray (s2) };
+    }
+    else
+    {
+        return { Lanes::expand (c[0]), Lanes::expand (c[1]), Lanes::expand (c[2]), Lanes::expand (c[3]), Lanes::expand (c[4]),
+                 lanes::pairOf (left[0], right[0]), lanes::pairOf (left[1], right[1]) };
+    }
 }
 
-void PedalModel::FilterPair::store (const BiquadLanes& b, int numChannels) noexcept
+template <typename Sample>
+void PedalModel::FilterPairOf<Sample>::store (const BiquadLanesOf<LaneType>& b, int numChannels) noexcept
 {
     for (int ch = 0; ch < numChannels; ++ch)
         state[(size_t) ch] = { b.s1.get ((size_t) ch), b.s2.get ((size_t) ch) };
 }
+
+template struct PedalModel::FilterPairOf<double>;
+template struct PedalModel::FilterPairOf<float>;
 
 void PedalModel::makeCoefficients (float drive)
 {
@@ -114,7 +128,7 @@ void PedalModel::prepare (const juce::dsp::ProcessSpec& spec)
     makeCoefficients (drive);
 
     trukoneTrim = std::pow (10.0f, 0.025f);
-    slewSettling = SlewLimiterLanes::settlingAt (hostRate, blockLength);
+    slewSettling = SlewLimiterLanes::settlingAt (hostRate, SlewLimiterLanes::checkLength);
     trukoTrim = std::pow (10.0f, -0.25f);
 
     const auto steps = rampSteps (sampleRate, 0.03);
@@ -127,8 +141,9 @@ void PedalModel::prepare (const juce::dsp::ProcessSpec& spec)
     crossfading = false;
     lastCoefficientDrive = drive;
 
-    for (auto* pair : { &rumbleCut, &lowBump, &lowShelf, &midPeak, &presencePeak, &airPeak })
+    for (auto* pair : { &rumbleCut, &lowBump, &lowShelf, &midPeak, &presencePeak })
         pair->clear();
+    airPeak.clear();
     slewLimiter.reset();
     setOversampling (trukoResampler.factor(), resamplingQuality);
     prepared = true;
@@ -167,8 +182,9 @@ void PedalModel::clearVoicing (Voicing voicing)
 {
     if (voicing == trukone)
     {
-        for (auto* pair : { &airPeak, &lowShelf, &midPeak, &presencePeak })
+        for (auto* pair : { &lowShelf, &midPeak, &presencePeak })
             pair->clear();
+        airPeak.clear();
         slewLimiter.reset();
         trukoneResampler.reset();
         trukoneKernel.reset();
@@ -281,9 +297,13 @@ void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
     else
     {
         const auto before = slewLimiter;
-        const auto quiet = slewLimiter.isQuiet (slewSettling);
+        auto quiet = false;
         for (int i = 0; i < in.numSamples; ++i)
         {
+            // Where the limiter has not been busy lately, no pull can start within the next few
+            // samples: they run the plain limiter.
+            if (i % SlewLimiterLanes::checkLength == 0)
+                quiet = slewLimiter.isQuiet (slewSettling);
             const auto k = varying ? i : 0;
             const auto x = lanes::loadPair (in.left + i, in.right + i);
             if constexpr (hook == Hook::stepOnInput)
@@ -318,7 +338,7 @@ void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
     {
         const auto k = varying ? i : 0;
         const auto blend = lanes::loadFrame (out + 2 * i) * saturatedShare[k] + lanes::loadFrame (clean + 2 * i) * cleanShare[k];
-        const auto y = lanes::narrow (air.process (lanes::widen (blend))) * trim;
+        const auto y = air.process (blend) * trim;
         if constexpr (hook == Hook::filterOutput)
             lanes::storeFrame (out + 2 * i, in.outputFilters->process (y));
         else

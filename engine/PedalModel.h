@@ -21,14 +21,17 @@ namespace truko
 static_assert (LatencyLine::maxDelay >= Oversampler::maxLatency);
 
 // One second-order section in transposed direct form II, as juce::dsp::IIR::Filter computes
-// it, for the two channels side by side, coefficients shared; in double precision, so that
-// the same signal gives the same output whatever came before it (see WideLanes).
-struct BiquadLanes
+// it, for the two channels side by side, coefficients shared. The sections whose poles lie close
+// to z = 1 (the low cuts and the low shelf) run in double precision (WideLanes), so that the same
+// signal gives the same output whatever came before it; the others (their poles well inside, so
+// their rounding dies away) in single precision (Lanes).
+template <typename LaneType>
+struct BiquadLanesOf
 {
-    WideLanes b0, b1, b2, a1, a2;
-    WideLanes s1, s2;
+    LaneType b0, b1, b2, a1, a2;
+    LaneType s1, s2;
 
-    WideLanes process (WideLanes x) noexcept
+    LaneType process (LaneType x) noexcept
     {
         const auto out = b0 * x + s1;
         s1 = b1 * x - a1 * out + s2;
@@ -36,6 +39,8 @@ struct BiquadLanes
         return out;
     }
 };
+using BiquadLanes = BiquadLanesOf<WideLanes>;
+using NarrowBiquadLanes = BiquadLanesOf<Lanes>;
 
 // Sine and cosine of a filter's centre angle: the drive moves only the gains of the pedal's
 // drive-dependent filters, so their angles are computed once per sample rate.
@@ -104,16 +109,21 @@ private:
     static constexpr int blockLength = maxChunkSamples;
     static_assert (DriveControlBlock::size >= blockLength);
 
-    // A coefficient set shared by both channels, with one state pair per channel.
-    struct FilterPair
+    // A coefficient set shared by both channels, with one state pair per channel, in double
+    // (Sample = double) or single precision.
+    template <typename Sample>
+    struct FilterPairOf
     {
+        using LaneType = std::conditional_t<std::is_same_v<Sample, double>, WideLanes, Lanes>;
         Coefficients::Ptr coefficients;
-        std::array<std::array<double, 2>, maxChannels> state {};
+        std::array<std::array<Sample, 2>, maxChannels> state {};
 
         void clear() noexcept { state = {}; }
-        BiquadLanes load() const noexcept;
-        void store (const BiquadLanes& b, int numChannels) noexcept;
+        BiquadLanesOf<LaneType> load() const noexcept;
+        void store (const BiquadLanesOf<LaneType>& b, int numChannels) noexcept;
     };
+    using FilterPair = FilterPairOf<double>;
+    using NarrowFilterPair = FilterPairOf<float>;
 
     void makeCoefficients (float drive);
     void updateDriveFilters (float drive);
@@ -160,7 +170,8 @@ private:
     SlewLimiterLanes slewLimiter;
     SlewLimiterLanes::Settling slewSettling {};
 
-    FilterPair rumbleCut, lowBump, lowShelf, midPeak, presencePeak, airPeak;
+    FilterPair rumbleCut, lowBump, lowShelf, midPeak, presencePeak;
+    NarrowFilterPair airPeak;
 
     FilterAngle angle5000, angle90;
     float trukoneTrim = 1.0f, trukoTrim = 1.0f;

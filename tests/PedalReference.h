@@ -1,7 +1,7 @@
 #pragma once
 
 // The pedal written out plainly, sample by sample, with std::tanh and JUCE's IIR filters
-// (designed in single precision, run in double): the form the optimised PedalModel must match.
+// (designed in single precision, run in double where their poles lie close to z = 1): the form the optimised PedalModel must match.
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -19,6 +19,16 @@ struct WideFilter
     }
     void reset() { filter.reset(); }
     double processSample (double x) { return filter.processSample (x); }
+};
+
+// The same designed and run in single precision (the sections whose poles lie well inside).
+struct NarrowFilter
+{
+    juce::dsp::IIR::Filter<float> filter;
+
+    void design (const juce::dsp::IIR::Coefficients<float>& c) { filter.coefficients = new juce::dsp::IIR::Coefficients<float> (c); }
+    void reset() { filter.reset(); }
+    float processSample (float x) { return filter.processSample (x); }
 };
 
 class PlainPedal
@@ -39,10 +49,12 @@ public:
             rumble[ch].design (*C::makeHighPass (rate, 15.0f, 1.0f));
             bump[ch].design (*C::makePeakFilter (rate, 45.0f, 0.1f, std::pow (10.0f, 0.25f)));
             mid[ch].design (*C::makePeakFilter (rate, 1500.0f, 0.707f, std::pow (10.0f, 0.1f)));
-            for (auto* f : { &shelf[ch], &presence[ch], &air[ch] })
+            for (auto* f : { &shelf[ch], &presence[ch] })
                 f->design (C (1, 0, 0, 1, 0, 0));
-            for (auto* f : { &rumble[ch], &bump[ch], &mid[ch], &shelf[ch], &presence[ch], &air[ch] })
+            air[ch].design (C (1, 0, 0, 1, 0, 0));
+            for (auto* f : { &rumble[ch], &bump[ch], &shelf[ch], &mid[ch], &presence[ch] })
                 f->reset();
+            air[ch].reset();
         }
         updateDrive (drive);
     }
@@ -110,7 +122,7 @@ public:
                     busy[ch] = busy[ch] + memory * ((limited == m ? 0.0 : 1.0) - busy[ch]);
                     s = limited + (busy[ch] > 0.9 ? settle : 0.0) * (m - limited);
                     const auto z = s > 0.0 ? std::tanh (v * (float) s) : std::tanh (0.7f * v * (float) s);
-                    return (float) air[ch].processSample (l * w * z + (1.0f - l) * m) * std::pow (10.0f, 0.025f);
+                    return air[ch].processSample (l * w * z + (1.0f - l) * m) * std::pow (10.0f, 0.025f);
                 };
                 float y;
                 if (crossfading)
@@ -156,6 +168,7 @@ private:
     float targetDrive = 5.0f, lastDrive = -1000.0f;
     double slew[2] = { 0.0, 0.0 }, busy[2] = { 0.0, 0.0 };
     const double settle = -std::expm1 (-1.0 / (0.025 * sampleRate)), memory = -std::expm1 (-1.0 / (0.01 * sampleRate));
-    WideFilter rumble[2], bump[2], mid[2], shelf[2], presence[2], air[2];
+    WideFilter rumble[2], bump[2], shelf[2], mid[2], presence[2];
+    NarrowFilter air[2];
 };
 } // namespace trukotest
