@@ -37,8 +37,15 @@ set(TRUKO_PRODUCT_SOURCES
     presetui/KelDialog.cpp
     presetui/PresetBrowser.cpp
     presetui/StateMenu.cpp
-    editor/EditorPresets.cpp
-    editor/EditorSlots.cpp
+    editor/PedalFace.cpp
+    editor/EditorLayers.cpp
+    editor/EditorDialogs.cpp
+    editor/EditorSizeController.cpp
+    editor/FocusKeeper.cpp
+    editor/FocusRing.cpp
+    editor/PresetActions.cpp
+    editor/SlotActions.cpp
+    presetui/Accessibility.cpp
 )
 
 list(APPEND TRUKO_PRODUCT_SOURCES

@@ -2,14 +2,150 @@
 
 #include "presetui/Fonts.h"
 #include "presetui/PanelPainter.h"
+#include "state/Parameters.h"
+
+#include <optional>
 
 namespace truko
 {
+KeyboardSteps KeyboardSteps::forParameter (const juce::String& id)
+{
+    using namespace ParamIDs;
+    if (id == trukoDrive)
+        return { 0.1, 0.01, 1.0, false };
+    if (id == trukoLevel || id == inputGain || id == outputGain)
+        return { 0.5, 0.1, 5.0, false };
+    if (id == globalMix)
+        return { 1.0, 0.1, 10.0, false };
+    return {}; // the filters: a hundredth of the travel
+}
+
+double KeyboardSteps::stepFrom (juce::Slider& slider, double value, int direction, bool fineStep) const
+{
+    const auto size = std::abs (direction) > 1 ? coarse : fineStep ? fine : step;
+    // From between two multiples a step goes to the next one, not one step past it.
+    auto land = [&] (double position)
+    {
+        const auto scaled = position / size;
+        // Values come back from the parameter in single precision: a thousandth of a step is
+        // still "on" a multiple.
+        const auto tolerance = 1.0e-3;
+        return (direction > 0 ? std::floor (scaled + tolerance) + 1.0 : std::ceil (scaled - tolerance) - 1.0) * size;
+    };
+    if (alongTravel)
+    {
+        // A step that lands where the value stays (inside a filter's OFF zone) goes on to the
+        // first one that moves it.
+        auto position = slider.valueToProportionOfLength (value);
+        for (int i = 0; i < 100; ++i)
+        {
+            const auto next = juce::jlimit (0.0, 1.0, land (position));
+            const auto landed = slider.proportionOfLengthToValue (next);
+            if (landed != value || next == position)
+                return landed;
+            position = next;
+        }
+        return value;
+    }
+    return juce::jlimit (slider.getMinimum(), slider.getMaximum(), land (value));
+}
+
+//==============================================================================
+ParameterSlider::ParameterSlider()
+{
+    makeKeyboardReachable (*this);
+}
+
+ParameterSlider::~ParameterSlider() = default;
+
+void ParameterSlider::bindTo (juce::RangedAudioParameter* p)
+{
+    unbind();
+    if (p == nullptr)
+        return;
+    parameter = p;
+    attachment = std::make_unique<juce::SliderParameterAttachment> (*p, *this);
+    setDoubleClickReturnValue (true, p->convertFrom0to1 (p->getDefaultValue()), juce::ModifierKeys::altModifier);
+    steps = KeyboardSteps::forParameter (p->paramID);
+    if (const auto* facts = findParameterFacts (p->paramID))
+        setTitle (facts->title);
+    invalidateAccessibilityHandler();
+}
+
+void ParameterSlider::unbind()
+{
+    attachment.reset();
+    parameter = nullptr;
+}
+
+juce::String ParameterSlider::valueText() const
+{
+    if (parameter == nullptr)
+        return juce::String (getValue(), 2);
+    return valueTextWithUnit (*parameter, parameter->convertTo0to1 ((float) getValue()));
+}
+
+void ParameterSlider::setAsOneGesture (double value)
+{
+    if (juce::approximatelyEqual (value, getValue()))
+        return;
+    const ScopedDragNotification gesture (*this);
+    setValue (value, juce::sendNotificationSync);
+}
+
+bool ParameterSlider::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (mods.isShiftDown() || mods.isAltDown() || ! isEnabled())
+        return false;
+    const auto fine = mods.isCtrlDown() || mods.isCommandDown();
+    const auto code = key.getKeyCode();
+
+    std::optional<double> target;
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+        target = steps.stepFrom (*this, getValue(), 1, fine);
+    else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
+        target = steps.stepFrom (*this, getValue(), -1, fine);
+    else if (fine)
+        return false;
+    else if (code == juce::KeyPress::pageUpKey)
+        target = steps.stepFrom (*this, getValue(), 10, false);
+    else if (code == juce::KeyPress::pageDownKey)
+        target = steps.stepFrom (*this, getValue(), -10, false);
+    else if (code == juce::KeyPress::homeKey)
+        target = getMinimum();
+    else if (code == juce::KeyPress::endKey)
+        target = getMaximum();
+    else if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
+        target = parameter != nullptr ? (double) parameter->convertFrom0to1 (parameter->getDefaultValue()) : getDoubleClickReturnValue();
+    if (! target.has_value())
+        return false;
+    setAsOneGesture (*target);
+    keyboardMoved();
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ParameterSlider::createAccessibilityHandler()
+{
+    AccessibleDescription d;
+    d.role = juce::AccessibilityRole::slider;
+    d.title = getTitle();
+    d.value = [this] { return valueText(); };
+    AccessibleDescription::Number number;
+    number.get = [this] { return getValue(); };
+    number.set = [this] (double v) { setAsOneGesture (v); };
+    number.fromText = [this] (const juce::String& text) { return getValueFromText (text); };
+    // Along a filter's travel no one step in hertz fits: a reader uses its own.
+    number.range = juce::AccessibilityValueInterface::AccessibleValueRange ({ getMinimum(), getMaximum() }, steps.alongTravel ? 0.0 : steps.step);
+    d.number = number;
+    return makeDescribedHandler (*this, std::move (d));
+}
+
+//==============================================================================
 InteractiveSlider::InteractiveSlider()
 {
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    setWantsKeyboardFocus (false);
     setPopupDisplayEnabled (false, false, nullptr);
 }
 
@@ -45,7 +181,6 @@ IOVerticalSlider::IOVerticalSlider (const juce::String& text) : caption (text)
     setLookAndFeel (&lnf);
     setSliderStyle (juce::Slider::LinearVertical);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    setWantsKeyboardFocus (false);
     setSliderSnapsToMousePosition (true);
     onValueChange = [this] { repaint(); };
 }
@@ -117,9 +252,20 @@ void IOVerticalSlider::mouseUp (const juce::MouseEvent& e)
 {
     Slider::mouseUp (e);
     setSliderSnapsToMousePosition (true);
+    fadeReadOutLater();
+}
+
+void IOVerticalSlider::fadeReadOutLater()
+{
     hintState = 1;
     hintStart = juce::Time::getMillisecondCounter();
     startTimer (16);
+}
+
+void IOVerticalSlider::keyboardMoved()
+{
+    showReadOut();
+    fadeReadOutLater();
 }
 
 void IOVerticalSlider::timerCallback()
@@ -212,7 +358,14 @@ void IOVerticalSlider::paint (juce::Graphics& g)
 ToggleImageButton::ToggleImageButton (const juce::String& name) : juce::Button (name)
 {
     setClickingTogglesState (true);
-    setWantsKeyboardFocus (false);
+    makeKeyboardReachable (*this);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ToggleImageButton::createAccessibilityHandler()
+{
+    if (auto handler = accessible.makeHandler (*this))
+        return handler;
+    return makeDescribedHandler (*this, plainButtonDescription (*this));
 }
 
 void ToggleImageButton::paintButton (juce::Graphics& g, bool, bool down)
@@ -250,6 +403,14 @@ void ToggleImageButton::paintButton (juce::Graphics& g, bool, bool down)
 KelVOXPanelToggleHitboxButton::KelVOXPanelToggleHitboxButton()
 {
     setName ("kelVOXPanelToggleHitbox");
+    makeKeyboardReachable (*this);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> KelVOXPanelToggleHitboxButton::createAccessibilityHandler()
+{
+    if (auto handler = accessible.makeHandler (*this))
+        return handler;
+    return makeDescribedHandler (*this, plainButtonDescription (*this));
 }
 
 void KelVOXPanelToggleHitboxButton::mouseEnter (const juce::MouseEvent& e) { TextButton::mouseEnter (e); animateTowards (1.0f); }
@@ -350,6 +511,11 @@ void SmallKnobLabelController::timerCallback()
 }
 
 //==============================================================================
+InfoPanel::InfoPanel (const juce::String& title)
+{
+    accessible.describe (*this, groupDescription (*this, title));
+}
+
 void InfoPanel::paint (juce::Graphics& g)
 {
     drawPanel (g, getLocalBounds().toFloat(), defaultPanelStyle().withCornerRadius (12.0f));

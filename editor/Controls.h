@@ -1,11 +1,60 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "presetui/Accessibility.h"
 
 namespace truko
 {
+// How far one key moves a control: a step (arrows), a fine step (with Ctrl/Cmd) and a coarse
+// step (Page Up/Down). Steps in the parameter's own unit land on multiples of the step; a
+// filter moves by a share of its travel.
+struct KeyboardSteps
+{
+    double step = 0.01, fine = 0.001, coarse = 0.1;
+    bool alongTravel = true;   // steps are shares of the slider's travel
+
+    static KeyboardSteps forParameter (const juce::String& parameterId);
+    // The value a step of `steps` (±1 or ±10; a fine step when `fineStep`) lands on from `value`.
+    double stepFrom (juce::Slider& slider, double value, int steps, bool fineStep) const;
+};
+
+// A slider bound to a parameter. The binding gives it the value (both ways, with the host's
+// gestures), the default (Alt-click or double-click), the keyboard (one gesture per key) and
+// what a screen reader is told (title and unit from the parameter table).
+class ParameterSlider : public juce::Slider
+{
+public:
+    ParameterSlider();
+    ~ParameterSlider() override;
+
+    void bindTo (juce::RangedAudioParameter* parameter);   // null leaves it unbound
+    void unbind();
+    juce::RangedAudioParameter* boundParameter() const noexcept { return parameter; }
+
+    // The value as the parameter writes it, with its unit: "7.50", "-6.00 dB", "200 Hz", "OFF".
+    juce::String valueText() const;
+
+    // Up/Right and Down/Left step (finely with Ctrl/Cmd), Page Up/Down step coarsely, Home and
+    // End go to the ends, Delete and Backspace to the default. Shift and Alt are left to the
+    // editor's shortcuts.
+    bool keyPressed (const juce::KeyPress&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+protected:
+    // After a key moved the value (the gain sliders show their read-out).
+    virtual void keyboardMoved() {}
+
+private:
+    void setAsOneGesture (double value);
+
+    juce::RangedAudioParameter* parameter = nullptr;
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    KeyboardSteps steps;
+};
+
 // A rotary knob: 500 px for the full range, 4000 px with Shift for fine moves.
-class InteractiveSlider : public juce::Slider
+class InteractiveSlider : public ParameterSlider
 {
 public:
     static constexpr int normalDragExtent = 500;
@@ -17,7 +66,7 @@ public:
 
 // The input/output gain slider: a round white thumb over the level meter, and a caption
 // ("IN"/"OUT") that shows the value while the slider is used and for 1.5 s after.
-class IOVerticalSlider : public juce::Slider,
+class IOVerticalSlider : public ParameterSlider,
                          private juce::Timer
 {
 public:
@@ -43,6 +92,8 @@ public:
 private:
     void timerCallback() override;
     void showReadOut();
+    void fadeReadOutLater();
+    void keyboardMoved() override;
 
     struct IoInteractionLnf : juce::LookAndFeel_V4
     {
@@ -65,6 +116,10 @@ class ToggleImageButton : public juce::Button
 public:
     explicit ToggleImageButton (const juce::String& name);
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+    bool keyPressed (const juce::KeyPress& key) override { return pressOnSpaceOrReturn (*this, key); }
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    Describable accessible;
 
     juce::Image onImage, offImage;
     juce::String onCaption, offCaption;
@@ -92,8 +147,11 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress& key) override { return pressOnSpaceOrReturn (*this, key); }
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     float getHover() const noexcept { return hover; }
+    Describable accessible;
 
 private:
     void animateTowards (float target);
@@ -151,10 +209,29 @@ private:
     std::function<void (const juce::MouseEvent&)> pressed;
 };
 
-// The dark translucent panel behind the info and the advanced panel.
+// A label a screen reader reads as a read-only value under its title.
+class ReadoutLabel : public juce::Label
+{
+public:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        if (auto handler = accessible.makeHandler (*this))
+            return handler;
+        return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::label);
+    }
+
+    Describable accessible;
+};
+
+// The dark translucent panel behind the info and the advanced panel, read as a named group.
 class InfoPanel : public juce::Component
 {
 public:
+    explicit InfoPanel (const juce::String& title);
     void paint (juce::Graphics&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override { return accessible.makeHandler (*this); }
+
+private:
+    Describable accessible;
 };
 } // namespace truko

@@ -21,10 +21,14 @@ bool InfoKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*)
     // A key that reaches the editor while a dialog asks for text belongs to that dialog (its
     // field had not got the focus yet): Escape and Return go to the dialog, anything else into
     // the field where the caret was; no shortcut fires.
-    if (auto* field = ed->getOpenTextField())
+    if (auto* field = ed->dialogs().openTextField())
     {
-        ed->focusTextFieldKeepingSelection (*field);
-        if (auto* host = field->findParentComponentOfClass<KelDialog::EmbeddedDialogHost>(); host != nullptr && host->keyPressed (key))
+        auto* host = field->findParentComponentOfClass<KelDialog::EmbeddedDialogHost>();
+        // Tab between the dialog's own buttons is the dialog's.
+        if (key.getKeyCode() == juce::KeyPress::tabKey && host != nullptr && host->isParentOf (juce::Component::getCurrentlyFocusedComponent()))
+            return false;
+        ed->focus().focusTextFieldKeepingSelection (*field);
+        if (host != nullptr && host->keyPressed (key))
             return true;
         field->keyPressed (key);
         return true;

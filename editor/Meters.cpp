@@ -1,5 +1,7 @@
 #include "editor/Meters.h"
 
+#include "engine/Metering.h"
+
 namespace truko
 {
 SimpleVUMeter::SimpleVUMeter() : lastUpdate (juce::Time::getMillisecondCounter())
@@ -8,6 +10,29 @@ SimpleVUMeter::SimpleVUMeter() : lastUpdate (juce::Time::getMillisecondCounter()
     setInterceptsMouseClicks (false, false);
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> SimpleVUMeter::createAccessibilityHandler()
+{
+    AccessibleDescription d;
+    d.role = juce::AccessibilityRole::progressBar;
+    d.title = getTitle();
+    d.value = [this] { return levelText(); };
+    return makeDescribedHandler (*this, std::move (d));
+}
+
+juce::String SimpleVUMeter::levelText() const
+{
+    if (displayed < silence)
+        return "silent";
+    // The bar's height back to the level it shows (the scale rises with the level).
+    float low = -80.0f, high = 0.0f;
+    for (int i = 0; i < 24; ++i)
+    {
+        const auto mid = 0.5f * (low + high);
+        (meterScale (mid) < displayed ? low : high) = mid;
+    }
+    return decibelText (0.5f * (low + high));
 }
 
 void SimpleVUMeter::setSources (std::function<float()> level, std::function<bool()> active)
@@ -120,6 +145,7 @@ void SimpleVUMeter::paint (juce::Graphics& g)
 //==============================================================================
 EphemeralOverlay::EphemeralOverlay()
 {
+    setAccessible (false); // it only decorates
     setInterceptsMouseClicks (false, false);
     setVisible (false);
     setAlpha (0.0f);

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "presetui/Accessibility.h"
+
 namespace truko
 {
 // The thin level bar behind a gain slider: fast attack, slow release, a short hold, rate
@@ -17,6 +19,9 @@ public:
     void detachSources();
     void update();
     void paint (juce::Graphics&) override;
+    // Read as a read-only level: "−12.0 dB", or "silent".
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    juce::String levelText() const;
 
     float getDisplayed() const noexcept { return displayed; }
     float getTarget() const noexcept { return target; }

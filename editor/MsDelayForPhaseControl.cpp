@@ -7,9 +7,78 @@ namespace truko
 MsDelayForPhaseControl::MsDelayForPhaseControl()
 {
     setOpaque (false);
-    setWantsKeyboardFocus (false);
-    setMouseClickGrabsKeyboardFocus (false);
+    makeKeyboardReachable (*this);
     startTimer (33);
+}
+
+juce::String MsDelayForPhaseControl::valueText() const
+{
+    return juce::String (std::round (value * 100.0f) * 0.01f, 2) + " ms";
+}
+
+void MsDelayForPhaseControl::setAsOneGesture (float ms)
+{
+    if (! setValue)
+        return;
+    if (wheelActive)
+        closeWheelGesture();
+    if (getValue)
+        value = quantise (getValue());
+    if (std::abs (quantise (ms) - value) <= 1.0e-6f)
+        return;
+    if (beginGesture) beginGesture();
+    setShownValue (ms);
+    if (endGesture) endGesture();
+    notifyValueChanged (*this);
+}
+
+bool MsDelayForPhaseControl::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (mods.isShiftDown() || mods.isAltDown() || dragging)
+        return false;
+    const auto fine = mods.isCtrlDown() || mods.isCommandDown();
+    const auto code = key.getKeyCode();
+    // From between two steps, a step goes to the next one.
+    auto stepped = [this] (float size, int direction)
+    {
+        const auto scaled = value / size;
+        return (direction > 0 ? std::floor (scaled + 1.0e-3f) + 1.0f : std::ceil (scaled - 1.0e-3f) - 1.0f) * size;
+    };
+    float target;
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+        target = stepped (fine ? fineKeyStep : keyStep, 1);
+    else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
+        target = stepped (fine ? fineKeyStep : keyStep, -1);
+    else if (fine)
+        return false;
+    else if (code == juce::KeyPress::pageUpKey)
+        target = stepped (coarseKeyStep, 1);
+    else if (code == juce::KeyPress::pageDownKey)
+        target = stepped (coarseKeyStep, -1);
+    else if (code == juce::KeyPress::homeKey || code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
+        target = 0.0f;
+    else if (code == juce::KeyPress::endKey)
+        target = maxMs;
+    else
+        return false;
+    setAsOneGesture (target);
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> MsDelayForPhaseControl::createAccessibilityHandler()
+{
+    AccessibleDescription d;
+    d.role = juce::AccessibilityRole::slider;
+    d.title = getTitle();
+    d.value = [this] { return valueText(); };
+    AccessibleDescription::Number number;
+    number.get = [this] { return (double) value; };
+    number.set = [this] (double ms) { setAsOneGesture ((float) ms); };
+    number.fromText = [] (const juce::String& text) { return text.retainCharacters ("0123456789.").getDoubleValue(); };
+    number.range = juce::AccessibilityValueInterface::AccessibleValueRange ({ 0.0, (double) maxMs }, (double) fineKeyStep);
+    d.number = number;
+    return makeDescribedHandler (*this, std::move (d));
 }
 
 float MsDelayForPhaseControl::quantise (float ms) noexcept
@@ -183,6 +252,7 @@ void MsDelayForPhaseControl::timerCallback()
         {
             value = v;
             repaint();
+            notifyValueChanged (*this);
         }
     }
 }

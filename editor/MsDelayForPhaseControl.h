@@ -2,10 +2,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "presetui/Accessibility.h"
+
 namespace truko
 {
 // The wet-path alignment delay as an editable "1.25ms" pill: vertical drag, wheel,
-// double-click or Alt-click to zero. It reaches the parameter only through four callbacks.
+// double-click or Alt-click to zero, and the keyboard (arrows step 0.05 ms, 0.01 ms with
+// Ctrl/Cmd, Page Up/Down 0.5 ms, Home/End the ends, Delete to zero: one gesture per key). It
+// reaches the parameter only through four callbacks.
 class MsDelayForPhaseControl : public juce::Component,
                                private juce::Timer
 {
@@ -13,6 +17,7 @@ public:
     using Clock = juce::uint32 (*)();
     static constexpr float maxMs = 6.0f;
     static constexpr int normalExtent = 750, fineExtent = 6000, wheelTimeout = 250;
+    static constexpr float keyStep = 0.05f, fineKeyStep = 0.01f, coarseKeyStep = 0.5f;
 
     MsDelayForPhaseControl();
     ~MsDelayForPhaseControl() override { stopTimer(); }
@@ -36,8 +41,14 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     bool hitTest (int x, int y) override { return x >= 0 && y >= 0 && x < getWidth() && y < getHeight(); }
     void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    // The value as a reader hears it: "1.25 ms".
+    juce::String valueText() const;
 
 private:
+    void setAsOneGesture (float ms);
     void timerCallback() override;
     void setShownValue (float x);
     void animateHover (float towards);

@@ -1,6 +1,7 @@
 #include "editor/OversamplingButtons.h"
 
 #include "presetui/Fonts.h"
+#include "state/Parameters.h"
 
 namespace truko
 {
@@ -8,9 +9,20 @@ OversamplingButtons::Choice::Choice (juce::RangedAudioParameter* p, juce::String
     : parameter (p), prefix (std::move (prefixText)), texts (std::move (choiceTexts)), button ({}, montserratMedium (15.0f))
 {
     button.setPanelStyle();
+    makeKeyboardReachable (button);
     button.setAutoContrastText (true);
     button.setColours (0xFF2D2D2D, 0xFFFFFFFF);
     button.onClick = [this] { stepToNext(); };
+    if (parameter != nullptr)
+    {
+        AccessibleDescription d;
+        if (const auto* facts = findParameterFacts (parameter->paramID))
+            d.title = facts->title;
+        d.value = [this] { return valueTextWithUnit (*parameter); };
+        d.press = [this] { button.triggerClick(); };
+        button.accessible.describe (button, std::move (d));
+        button.setComponentID (parameter->paramID + "Button");
+    }
     if (parameter != nullptr)
         attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float plain) { show (plain); });
     if (attachment != nullptr)
@@ -32,6 +44,7 @@ void OversamplingButtons::Choice::show (float plainIndex)
     // Lit while the choice does more than the plain pedal.
     const auto on = index > 0;
     button.setColours (on ? 0xFFE6E7E8 : 0xFF2D2D2D, on ? 0xFF000000 : 0xFFFFFFFF);
+    notifyValueChanged (button);
 }
 
 namespace

@@ -4,6 +4,8 @@
 
 #include "presetui/BarButton.h"
 
+#include <vector>
+
 namespace truko
 {
 // The two oversampling choices in the info panel, one bar button each: live playback ("HQ OFF",
@@ -15,6 +17,9 @@ public:
     OversamplingButtons (juce::RangedAudioParameter* live, juce::RangedAudioParameter* render);
 
     void resized() override;
+    // Only a row for its two buttons: they are the info panel's own controls.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override { return createIgnoredAccessibilityHandler (*this); }
+    std::vector<juce::Component*> focusOrder() { return { &live.button, &render.button }; }
 
 private:
     struct Choice

@@ -108,6 +108,23 @@ void BarButton::mouseDown (const juce::MouseEvent& e)
     setHoverTarget (1.0f);
 }
 
+bool BarButton::keyPressed (const juce::KeyPress& key)
+{
+    if (onMenuRequest != nullptr && key == juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0))
+    {
+        onMenuRequest();
+        return true;
+    }
+    return pressOnSpaceOrReturn (*this, key);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> BarButton::createAccessibilityHandler()
+{
+    if (auto handler = accessible.makeHandler (*this))
+        return handler;
+    return makeDescribedHandler (*this, plainButtonDescription (*this));
+}
+
 void BarButton::mouseUp (const juce::MouseEvent& e)
 {
     if (rightClickPending)

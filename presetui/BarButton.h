@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "presetui/Accessibility.h"
+
 namespace truko
 {
 // How bright a colour looks (0 … 1); above 0.65 it takes dark text.
@@ -22,6 +24,10 @@ public:
     ~BarButton() override;
 
     std::function<void (const juce::MouseEvent&)> onRightClick;
+    // The button's menu from the keyboard (Shift+F10) or a screen reader; none: it has none.
+    std::function<void()> onMenuRequest;
+    // What a screen reader is told; without it the button reads as its text.
+    Describable accessible;
 
     void setFont (const juce::Font& f) { font = f; repaint(); }
     void setSelected (bool shouldBeSelected);
@@ -41,14 +47,12 @@ public:
         setCustomColours (true, juce::Colour (fill), juce::Colour (textArgb));
         setAccentHoverOutline (accentOutline);
     }
-    // The look of the buttons in the info and advanced panels: filled, without an outline,
-    // never taking the keyboard focus.
+    // The look of the buttons in the info and advanced panels: filled, without an outline.
     void setPanelStyle()
     {
         setDrawOutline (false);
         setForceWhiteText (false);
         setFilledStyle (true);
-        setWantsKeyboardFocus (false);
     }
     void setAccentHoverOutline (bool b) { accentHoverOutline = b; repaint(); }
     void setAutoContrastText (bool b) { autoContrastText = b; repaint(); }
@@ -78,7 +82,9 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    bool keyPressed (const juce::KeyPress&) override { return false; }
+    // Space and Return press it, Shift+F10 opens its menu.
+    bool keyPressed (const juce::KeyPress&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
 private:

@@ -51,6 +51,10 @@ KelModalContent::KelModalContent (const juce::String& title, const juce::String&
     messageLabel.setFont (truko::montserratMedium (16.0f));
     messageLabel.setColour (juce::Label::textColourId, juce::Colours::white);
     messageLabel.setJustificationType (juce::Justification::centred);
+    // A reader hears the dialog's title as its name; the brand is only decoration.
+    setTitle (title);
+    brandLabel.setAccessible (false);
+    titleLabel.setAccessible (false);
 }
 
 KelModalContent::~KelModalContent()
@@ -129,6 +133,7 @@ TextInputContent::TextInputContent (const juce::String& title, const juce::Strin
 {
     setUpDialogButtons (confirmButton, cancelButton);
 
+    textField.setTitle ("Preset name");
     textField.setMultiLine (! singleLine, ! singleLine);
     textField.setReturnKeyStartsNewLine (! singleLine);
     textField.setFont (truko::montserratMedium (16.0f));
@@ -194,8 +199,18 @@ EmbeddedDialogHost::EmbeddedDialogHost (std::unique_ptr<KelModalContent> c) : co
     setInterceptsMouseClicks (true, true);
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (false);
+    // Tab stays among the dialog's own controls.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     if (content != nullptr)
+    {
         addAndMakeVisible (*content);
+        setTitle (content->getTitle());
+    }
+}
+
+std::unique_ptr<juce::AccessibilityHandler> EmbeddedDialogHost::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::dialogWindow);
 }
 
 EmbeddedDialogHost::~EmbeddedDialogHost()
@@ -213,6 +228,19 @@ void EmbeddedDialogHost::closeWithResult (int result)
 
 bool EmbeddedDialogHost::keyPressed (const juce::KeyPress& key)
 {
+    // Tab from the dialog itself goes to its first control (Shift+Tab its last).
+    const auto tab = key == juce::KeyPress (juce::KeyPress::tabKey);
+    if (tab || key == juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0))
+    {
+        if (hasKeyboardFocus (false))
+        {
+            const auto controls = juce::KeyboardFocusTraverser().getAllComponents (this);
+            if (! controls.empty())
+                (tab ? controls.front() : controls.back())->grabKeyboardFocus();
+            return true;
+        }
+        return false;
+    }
     if (key.isKeyCode (juce::KeyPress::escapeKey))
     {
         closeWithResult (0);

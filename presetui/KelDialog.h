@@ -28,6 +28,8 @@ public:
     virtual bool closesOnReturn() const { return true; }
     void paint (juce::Graphics&) override;
     LookAndFeel& getDialogLookAndFeel() noexcept { return lookAndFeel; }
+    // The dialog around it carries the title: its controls are the dialog's own.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override { return createIgnoredAccessibilityHandler (*this); }
 
 protected:
     static void setUpDialogButtons (truko::BarButton& confirm, truko::BarButton& cancel);
@@ -84,7 +86,29 @@ public:
         juce::TextEditor::focusGained (cause);
     }
 
+    // The blinking caret is drawing, not a control: a screen reader knows the caret already.
+    void lookAndFeelChanged() override
+    {
+        juce::TextEditor::lookAndFeelChanged();
+        hideCaretFromReaders (*this);
+    }
+    void parentHierarchyChanged() override
+    {
+        juce::TextEditor::parentHierarchyChanged();
+        hideCaretFromReaders (*this);
+    }
+
 private:
+    static void hideCaretFromReaders (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (dynamic_cast<juce::CaretComponent*> (child) != nullptr)
+                child->setAccessible (false);
+            hideCaretFromReaders (*child);
+        }
+    }
+
     bool hadFocus = false;
 };
 
@@ -127,6 +151,7 @@ public:
     void resized() override;
     void paint (juce::Graphics&) override;
     void focusGained (FocusChangeType) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     std::unique_ptr<KelModalContent> content;

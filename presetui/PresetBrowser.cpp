@@ -1,5 +1,6 @@
 #include "presetui/PresetBrowser.h"
 
+#include "presetui/Accessibility.h"
 #include "presetui/Fonts.h"
 #include "state/PresetManager.h"
 
@@ -130,7 +131,26 @@ void HoverListBox::track (const juce::MouseEvent& e)
     repaintRow (row);
 }
 
-void HoverListBox::mouseMove (const juce::MouseEvent& e) { track (e); }
+bool HoverListBox::keyPressed (const juce::KeyPress& key)
+{
+    const auto before = getSelectedRow();
+    if (! juce::ListBox::keyPressed (key))
+        return false;
+    if (getSelectedRow() != before || ! keyboardCursor)
+    {
+        keyboardCursor = true;
+        repaintRow (before);
+        repaintRow (getSelectedRow());
+    }
+    return true;
+}
+
+void HoverListBox::mouseMove (const juce::MouseEvent& e)
+{
+    if (std::exchange (keyboardCursor, false))
+        repaint();
+    track (e);
+}
 void HoverListBox::mouseDrag (const juce::MouseEvent& e) { track (e); }
 
 void HoverListBox::mouseExit (const juce::MouseEvent& e)
@@ -153,8 +173,10 @@ TrukoPresetCalloutContent::TrukoPresetCalloutContent (std::vector<BrowserRow> ro
     : allRows (std::move (rows)), expanded (expandedFlags != nullptr ? expandedFlags : &ownExpanded), canDelete (deletable)
 {
     setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setOpaque (false);
     list.setRowHeight (rowHeight);
+    list.setTitle ("Presets");
     list.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     list.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
     list.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xFF1C1C1C));
@@ -279,14 +301,83 @@ void TrukoPresetCalloutContent::toggleCategory (int visibleRow)
 
 void TrukoPresetCalloutContent::listBoxItemClicked (int rowIndex, const juce::MouseEvent&)
 {
+    list.keyboardCursor = false;
+    activateRow (rowIndex, false);
+}
+
+void TrukoPresetCalloutContent::returnKeyPressed (int rowIndex)
+{
+    activateRow (rowIndex, true);
+}
+
+juce::String TrukoPresetCalloutContent::getNameForRow (int rowIndex)
+{
+    if (! juce::isPositiveAndBelow (rowIndex, (int) visibleRows.size()))
+        return {};
+    const auto& row = visibleRows[(size_t) rowIndex];
+    switch (row.kind)
+    {
+        case BrowserRow::header: return row.label + (isExpanded (row.key) ? ", open" : ", folded");
+        case BrowserRow::preset: return row.isCurrent ? row.label + ", loaded" : row.label;
+        case BrowserRow::saveAction: return "Save Preset";
+        case BrowserRow::deleteAction: return canDelete ? "Delete Current Preset" : "Delete Current Preset, unavailable";
+        default: return "Preset actions"; // the gap above them
+    }
+}
+
+void TrukoPresetCalloutContent::focusGained (FocusChangeType)
+{
+    // The keyboard works the list itself.
+    if (list.isShowing())
+        list.grabKeyboardFocus();
+}
+
+bool TrukoPresetCalloutContent::keyPressed (const juce::KeyPress& key)
+{
+    const auto row = list.getSelectedRow();
+    const auto plain = ! key.getModifiers().isAnyModifierKeyDown();
+    if (plain && key.isKeyCode (juce::KeyPress::spaceKey))
+    {
+        activateRow (row, true);
+        return true;
+    }
+    const auto isHeader = juce::isPositiveAndBelow (row, (int) visibleRows.size()) && visibleRows[(size_t) row].kind == BrowserRow::header;
+    if (plain && isHeader && (key.isKeyCode (juce::KeyPress::leftKey) || key.isKeyCode (juce::KeyPress::rightKey)))
+    {
+        const auto& header = visibleRows[(size_t) row];
+        if (isExpanded (header.key.isNotEmpty() ? header.key : header.label) != key.isKeyCode (juce::KeyPress::rightKey))
+            activateRow (row, true);
+        return true;
+    }
+    return false;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> TrukoPresetCalloutContent::createAccessibilityHandler()
+{
+    AccessibleDescription d;
+    d.role = juce::AccessibilityRole::group;
+    d.title = "Preset browser";
+    return makeDescribedHandler (*this, std::move (d));
+}
+
+void TrukoPresetCalloutContent::activateRow (int rowIndex, bool fromKeyboard)
+{
     if (! juce::isPositiveAndBelow (rowIndex, (int) visibleRows.size()))
         return;
+    list.keyboardCursor = fromKeyboard;
     const auto row = visibleRows[(size_t) rowIndex];
     switch (row.kind)
     {
         case BrowserRow::header:
             toggleCategory (rowIndex);
             list.deselectAllRows();
+            if (fromKeyboard)
+            {
+                // The keyboard stays on the category it folded or unfolded.
+                for (size_t i = 0; i < visibleRows.size(); ++i)
+                    if (visibleRows[i].kind == BrowserRow::header && visibleRows[i].key == row.key && visibleRows[i].label == row.label)
+                        list.selectRow ((int) i);
+            }
             break;
         case BrowserRow::separator:
             list.deselectAllRows();
@@ -344,7 +435,8 @@ void TrukoPresetCalloutContent::paintListBoxItem (int rowIndex, juce::Graphics& 
     static const auto headerFont = montserratBold (18.0f);
     static const auto rowFont = montserratMediumWithFallback (17.0f);
     const auto& row = visibleRows[(size_t) rowIndex];
-    const auto hovered = list.hoveredRow == rowIndex;
+    // The keyboard's row looks as the mouse's does.
+    const auto hovered = list.hoveredRow == rowIndex || (list.keyboardCursor && list.isRowSelected (rowIndex) && list.hasKeyboardFocus (false));
 
     const juce::Rectangle<float> background (4.0f, 2.0f, (float) w - 8.0f, (float) h - 4.0f);
     if (row.kind == BrowserRow::preset && row.isCurrent)
@@ -352,7 +444,7 @@ void TrukoPresetCalloutContent::paintListBoxItem (int rowIndex, juce::Graphics& 
         g.setColour (juce::Colour (0xFF1C1C1C));
         g.fillRoundedRectangle (background, 12.0f);
     }
-    else if (hovered && (row.kind == BrowserRow::preset || row.kind == BrowserRow::saveAction || row.kind == BrowserRow::deleteAction))
+    else if (hovered && (row.kind != BrowserRow::separator && (row.kind != BrowserRow::header || list.keyboardCursor)))
     {
         g.setColour (juce::Colour (0xFF8E8E8E).withAlpha ((juce::uint8) 0xD9));
         g.fillRoundedRectangle (background, 12.0f);

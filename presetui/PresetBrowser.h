@@ -50,7 +50,10 @@ public:
     ~HoverListBox() override;
 
     int hoveredRow = -1;
+    bool keyboardCursor = false;   // the selection shows as the row the keyboard is on
     std::function<void()> onMouseLeave;
+
+    bool keyPressed (const juce::KeyPress&) override;
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -89,6 +92,15 @@ public:
     int getNumRows() override { return (int) visibleRows.size(); }
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    // The keyboard: the arrows move through the rows (the list's selection), Return or Space
+    // acts on the row, Left and Right fold and unfold a category.
+    void returnKeyPressed (int row) override;
+    juce::String getNameForRow (int row) override;
+    void focusGained (FocusChangeType) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    // Acts on a row as a click on it does.
+    void activateRow (int row, bool fromKeyboard);
     void paint (juce::Graphics&) override;
     void resized() override;
 

@@ -10,6 +10,8 @@ KelStateMenu::KelStateMenu (const juce::String& firstRowLabel, bool canPaste, st
     : onClose (std::move (close))
 {
     setOpaque (false);
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     const juce::String texts[] = { firstRowLabel, "Copy state", "Paste state", "Reset to default" };
     std::function<void()> actions[] = { std::move (copyToOther), std::move (copyState), std::move (pasteState), std::move (resetState) };
     for (int i = 0; i < 4; ++i)
@@ -22,7 +24,12 @@ KelStateMenu::KelStateMenu (const juce::String& firstRowLabel, bool canPaste, st
         b->setTextInset (16);
         b->setHoverBackground (true);
         b->setCornerRadius (12.0f);
-        b->setWantsKeyboardFocus (false);
+        makeKeyboardReachable (*b);
+        AccessibleDescription d;
+        d.role = juce::AccessibilityRole::menuItem;
+        d.title = texts[i];
+        d.press = [button = b.get()] { button->triggerClick(); };
+        b->accessible.describe (*b, std::move (d));
         juce::Component::SafePointer<KelStateMenu> safeThis (this);
         b->onClick = [safeThis, action = std::move (actions[i])]
         {
@@ -45,6 +52,45 @@ KelStateMenu::~KelStateMenu()
 {
     for (auto& b : rows)
         b->onClick = nullptr;
+}
+
+void KelStateMenu::focusGained (FocusChangeType)
+{
+    for (auto& b : rows)
+        if (b->isEnabled() && b->isShowing())
+        {
+            b->grabKeyboardFocus();
+            return;
+        }
+}
+
+bool KelStateMenu::keyPressed (const juce::KeyPress& key)
+{
+    const auto down = key == juce::KeyPress (juce::KeyPress::downKey);
+    if (! down && key != juce::KeyPress (juce::KeyPress::upKey))
+        return false;
+    auto current = -1;
+    for (int i = 0; i < 4; ++i)
+        if (rows[(size_t) i]->hasKeyboardFocus (false))
+            current = i;
+    for (int n = 1; n <= 4; ++n)
+    {
+        const auto i = ((current < 0 ? (down ? -1 : 0) : current) + (down ? n : -n) + 8) % 4;
+        if (rows[(size_t) i]->isEnabled())
+        {
+            rows[(size_t) i]->grabKeyboardFocus();
+            break;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> KelStateMenu::createAccessibilityHandler()
+{
+    AccessibleDescription d;
+    d.role = juce::AccessibilityRole::popupMenu;
+    d.title = getTitle();
+    return makeDescribedHandler (*this, std::move (d));
 }
 
 void KelStateMenu::resized()

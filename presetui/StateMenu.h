@@ -16,6 +16,11 @@ public:
     void resized() override;
     BarButton& row (int index) noexcept { return *rows[(size_t) juce::jlimit (0, 3, index)]; }
 
+    // The keyboard lands on the first row; Up and Down move between the rows, round the ends.
+    void focusGained (FocusChangeType) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
 private:
     std::function<void()> onClose;
     std::array<std::unique_ptr<BarButton>, 4> rows;

@@ -19,26 +19,26 @@ const std::array<ParameterFacts, numParameters>& parameterTable()
     using C = ComparedAs;
     constexpr int general = 0, pedal = 1, advanced = 2;
     static const std::array<ParameterFacts, numParameters> table { {
-        // id               name                              group     kind         min     max       default      step
-        { bypassOn,        "Bypass",                          general,  K::onOff,    0.0f,   1.0f,     0.0f,        0.0f,  {},                               RawParam::bypassOn,        -1, C::wholeNumber },
-        { inputGain,       "Input",                           general,  K::linear,  -30.0f,  30.0f,    0.0f,        0.0f,  {},                               RawParam::inputGain,        0, C::twoDecimals },
-        { outputGain,      "Output",                          general,  K::linear,  -30.0f,  30.0f,    0.0f,        0.0f,  {},                               RawParam::outputGain,       4, C::twoDecimals },
-        { trukoDrive,      "Drive",                           pedal,    K::linear,   0.0f,   10.0f,    5.0f,        0.0f,  {},                               RawParam::trukoDrive,       1, C::twoDecimals },
-        { trukoSwitch,     "Mode",                            pedal,    K::choice,   0.0f,   1.0f,     0.0f,        0.0f,  { "TRUKO", "TRUKONE" },           RawParam::trukoSwitch,      2, C::wholeNumber },
-        { trukoLevel,      "Level",                           pedal,    K::linear,  -24.0f,  24.0f,    0.0f,        0.0f,  {},                               RawParam::trukoLevel,       3, C::twoDecimals },
-        { limiterButton,   "Limiter Mode",                    advanced, K::choice,   0.0f,   2.0f,     0.0f,        0.0f,  { "Off", "Safe", "Aggro" },       RawParam::limiterButton,    5, C::wholeNumber },
-        { channelMode,     "Channel Mode (ignored in mono)",  advanced, K::choice,   0.0f,   1.0f,     0.0f,        0.0f,  { "Stereo", "Dual Mono" },        RawParam::channelMode,      6, C::wholeNumber },
-        { hpfHz,           "HPF",                             advanced, K::highPass, 0.0f,   20000.0f, hpfOffValue, 0.0f,  {},                               RawParam::hpfHz,            7, C::highPass },
-        { lpfHz,           "LPF",                             advanced, K::lowPass,  10.0f,  20001.0f, lpfOffValue, 0.0f,  {},                               RawParam::lpfHz,            8, C::lowPass },
-        { filterButton,    "Filters Placement",               advanced, K::choice,   0.0f,   1.0f,     0.0f,        0.0f,  { "Pre Pedal", "Post Pedal" },    RawParam::filterButton,     9, C::wholeNumber },
-        { wetPolarity,     "Phase Flip",                      advanced, K::onOff,    0.0f,   1.0f,     0.0f,        0.0f,  {},                               RawParam::wetPolarity,     10, C::wholeNumber },
-        { msDelayForPhase, "Delay (ms)",                      advanced, K::linear,   0.0f,   6.0f,     0.0f,        0.01f, {},                               RawParam::msDelayForPhase, 11, C::twoDecimals },
-        { globalMix,       "Global Mix",                      advanced, K::linear,   0.0f,   100.0f,   100.0f,      0.0f,  {},                               RawParam::globalMix,       12, C::wholeNumber },
+        // id, name, group, kind, min, max, default, step, choices, cache slot, tracking bit, compared as, automatable, title, unit
+        { bypassOn,        "Bypass",                          general,  K::onOff,    0.0f,   1.0f,     0.0f,        0.0f,  {},                               RawParam::bypassOn,        -1, C::wholeNumber, true, "Bypass", "" },
+        { inputGain,       "Input",                           general,  K::linear,  -30.0f,  30.0f,    0.0f,        0.0f,  {},                               RawParam::inputGain,        0, C::twoDecimals, true, "Input", "dB" },
+        { outputGain,      "Output",                          general,  K::linear,  -30.0f,  30.0f,    0.0f,        0.0f,  {},                               RawParam::outputGain,       4, C::twoDecimals, true, "Output", "dB" },
+        { trukoDrive,      "Drive",                           pedal,    K::linear,   0.0f,   10.0f,    5.0f,        0.0f,  {},                               RawParam::trukoDrive,       1, C::twoDecimals, true, "Drive", "" },
+        { trukoSwitch,     "Mode",                            pedal,    K::choice,   0.0f,   1.0f,     0.0f,        0.0f,  { "TRUKO", "TRUKONE" },           RawParam::trukoSwitch,      2, C::wholeNumber, true, "Voicing", "" },
+        { trukoLevel,      "Level",                           pedal,    K::linear,  -24.0f,  24.0f,    0.0f,        0.0f,  {},                               RawParam::trukoLevel,       3, C::twoDecimals, true, "Level", "dB" },
+        { limiterButton,   "Limiter Mode",                    advanced, K::choice,   0.0f,   2.0f,     0.0f,        0.0f,  { "Off", "Safe", "Aggro" },       RawParam::limiterButton,    5, C::wholeNumber, true, "Limiter mode", "" },
+        { channelMode,     "Channel Mode (ignored in mono)",  advanced, K::choice,   0.0f,   1.0f,     0.0f,        0.0f,  { "Stereo", "Dual Mono" },        RawParam::channelMode,      6, C::wholeNumber, true, "Limiter channels", "" },
+        { hpfHz,           "HPF",                             advanced, K::highPass, 0.0f,   20000.0f, hpfOffValue, 0.0f,  {},                               RawParam::hpfHz,            7, C::highPass, true, "High-pass filter", "Hz" },
+        { lpfHz,           "LPF",                             advanced, K::lowPass,  10.0f,  20001.0f, lpfOffValue, 0.0f,  {},                               RawParam::lpfHz,            8, C::lowPass, true, "Low-pass filter", "Hz" },
+        { filterButton,    "Filters Placement",               advanced, K::choice,   0.0f,   1.0f,     0.0f,        0.0f,  { "Pre Pedal", "Post Pedal" },    RawParam::filterButton,     9, C::wholeNumber, true, "Filter placement", "" },
+        { wetPolarity,     "Phase Flip",                      advanced, K::onOff,    0.0f,   1.0f,     0.0f,        0.0f,  {},                               RawParam::wetPolarity,     10, C::wholeNumber, true, "Phase flip", "" },
+        { msDelayForPhase, "Delay (ms)",                      advanced, K::linear,   0.0f,   6.0f,     0.0f,        0.01f, {},                               RawParam::msDelayForPhase, 11, C::twoDecimals, true, "Delay", "ms" },
+        { globalMix,       "Global Mix",                      advanced, K::linear,   0.0f,   100.0f,   100.0f,      0.0f,  {},                               RawParam::globalMix,       12, C::wholeNumber, true, "Mix", "%" },
         // Not automatable: they change the reported latency.
-        { oversampling,    "Oversampling",                    advanced, K::choice,   0.0f,   3.0f,     0.0f,        0.0f,  { "Off", "2x", "4x", "8x" },      RawParam::oversampling,    -1, C::wholeNumber, false },
-        { renderOversampling, "Render Oversampling",          advanced, K::choice,   0.0f,   4.0f,     0.0f,        0.0f,  { "Same", "2x", "4x", "8x", "16x" }, RawParam::renderOversampling, -1, C::wholeNumber, false },
+        { oversampling,    "Oversampling",                    advanced, K::choice,   0.0f,   3.0f,     0.0f,        0.0f,  { "Off", "2x", "4x", "8x" },      RawParam::oversampling,    -1, C::wholeNumber, false, "HQ oversampling", "" },
+        { renderOversampling, "Render Oversampling",          advanced, K::choice,   0.0f,   4.0f,     0.0f,        0.0f,  { "Same", "2x", "4x", "8x", "16x" }, RawParam::renderOversampling, -1, C::wholeNumber, false, "Bounce oversampling", "" },
         // Appended: a host's list keeps the order it had.
-        { autoLevel,       "Auto Level",                      advanced, K::onOff,    0.0f,   1.0f,     0.0f,        0.0f,  {},                               RawParam::autoLevel,       13, C::wholeNumber },
+        { autoLevel,       "Auto Level",                      advanced, K::onOff,    0.0f,   1.0f,     0.0f,        0.0f,  {},                               RawParam::autoLevel,       13, C::wholeNumber, true, "Auto Level", "" },
     } };
     return table;
 }
@@ -49,6 +49,21 @@ const ParameterFacts* findParameterFacts (const juce::String& id) noexcept
         if (id == facts.id)
             return &facts;
     return nullptr;
+}
+
+juce::String valueTextWithUnit (const juce::RangedAudioParameter& parameter)
+{
+    return valueTextWithUnit (parameter, parameter.getValue());
+}
+
+juce::String valueTextWithUnit (const juce::RangedAudioParameter& parameter, float normalisedValue)
+{
+    const auto text = parameter.getText (normalisedValue, 0);
+    const auto* facts = findParameterFacts (parameter.paramID);
+    const juce::String unit = facts != nullptr ? facts->unit : "";
+    // A word the parameter shows ("OFF") takes no unit.
+    const auto isNumber = text.isNotEmpty() && juce::String ("-+0123456789.").containsChar (text[0]);
+    return unit.isNotEmpty() && isNumber ? text + " " + unit : text;
 }
 
 const juce::StringArray& allParameterIds()

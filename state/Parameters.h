@@ -64,7 +64,9 @@ struct ParameterFacts
     RawParam cacheSlot;                 // where the processor keeps its value pointer
     int trackingBit;                    // bit in a slot's change mask; -1: not tracked
     ComparedAs comparedAs;
-    bool automatable = true;
+    bool automatable;
+    const char* title;                  // what the editor calls it, to a screen reader too
+    const char* unit;                   // of its numbers ("" for none)
 };
 
 inline constexpr int numParameters = 17;
@@ -75,6 +77,12 @@ const ParameterFacts* findParameterFacts (const juce::String& id) noexcept;
 
 // The identifiers in the order the host sees them.
 const juce::StringArray& allParameterIds();
+
+// A parameter's value as its own text shows it, with its unit after a number ("7.50",
+// "-6.00 dB", "200 Hz", "OFF", "TRUKONE"): what the editor says it holds.
+juce::String valueTextWithUnit (const juce::RangedAudioParameter& parameter);
+// The same for another normalised value of the parameter.
+juce::String valueTextWithUnit (const juce::RangedAudioParameter& parameter, float normalisedValue);
 
 // The normalised mappings and texts of the two filter-frequency parameters.
 namespace FilterMapping

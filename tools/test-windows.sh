@@ -11,6 +11,7 @@
 #    registers its uninstaller, and the uninstaller leaves the user's presets;
 #  - the editor's pictures on Windows (also at 150 % display scaling), with their pixel
 #    differences from the Linux ones;
+#  - the editor's accessibility tree (roles, titles, values, states, actions) is the Linux one;
 #  - a name typed into the editor embedded in a host window (truko-testhost.exe, openbox,
 #    real X input through Wine) is the name saved, and its letters fire no shortcut;
 #  - at 150 % display scaling with 200 % chosen, the host window is as large as both together,
@@ -204,6 +205,18 @@ pictures=$?
 sed 's/^/  /' "$work/pictures.txt"
 [ $shots = 0 ] && [ $pictures = 0 ] && [ -f "$work/pictures-windows-150/editor-default.png" ]
 report "the editor draws under Windows as on Linux (text included), at 100 % and 150 %" $?
+
+# --- The editor as a screen reader reads it ----------------------------------------------------
+# The accessibility tree (roles, titles, values, states, actions) of the editor, both panels, the
+# preset browser, the A/B menu and the save dialog, read through JUCE's handlers in the Windows
+# build (the ones UI Automation asks) is the Linux build's, line for line; the Linux editor tests
+# check that tree control by control.
+HOME="$work/linux-home" XDG_CONFIG_HOME="$work/linux-home/.config" "$linux_build/truko-snapshot" --tree > "$work/tree-linux.txt" 2>/dev/null
+"$wine" "$build/truko-snapshot.exe" --tree 2>/dev/null | tr -d '\r' > "$work/tree-windows.txt"
+tree_ok=0
+grep -q 'slider "Drive" = ' "$work/tree-windows.txt" || { echo "the Windows tree has no Drive slider"; tree_ok=1; }
+diff "$work/tree-linux.txt" "$work/tree-windows.txt" || tree_ok=1
+report "the editor's accessibility tree under Windows is the Linux one" $tree_ok
 
 # --- Typing into the editor embedded in a host window ------------------------------------------
 rm -rf "$presets"

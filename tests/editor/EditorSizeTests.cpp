@@ -43,7 +43,7 @@ TEST_F (EditorSize, TheSizeButtonStepsThroughTheSizesAndTheWholeLayoutScales)
 {
     Sized a;
     UiDriver ui (*a.editor);
-    EXPECT_EQ (a.editor->getShownEditorSize(), 100);
+    EXPECT_EQ (a.editor->sizes().shownSize(), 100);
     EXPECT_TRUE (a.editor->getTransform().isIdentity());
 
     ui.click (a.control ("infoToggle"));
@@ -55,8 +55,8 @@ TEST_F (EditorSize, TheSizeButtonStepsThroughTheSizesAndTheWholeLayoutScales)
     {
         ui.click (button); // found where it is now, at the size shown
         pumpMessages (50);
-        EXPECT_EQ (a.editor->getEditorSize(), step.chosen);
-        EXPECT_EQ (a.editor->getShownEditorSize(), step.shown);
+        EXPECT_EQ (a.editor->sizes().chosenSize(), step.chosen);
+        EXPECT_EQ (a.editor->sizes().shownSize(), step.shown);
         EXPECT_FLOAT_EQ (a.scale(), (float) step.shown / 100.0f) << step.chosen;
         EXPECT_EQ (button.getButtonText(), "SIZE " + juce::String (step.shown) + "%");
         // The layout itself never changes: it is drawn scaled as a whole.
@@ -73,7 +73,7 @@ TEST_F (EditorSize, TheSizeButtonStepsThroughTheSizesAndTheWholeLayoutScales)
     ASSERT_FALSE (a.control ("infoPanel").isVisible());
     auto turnBy40Points = [&] (int size)
     {
-        a.editor->setEditorSize (size);
+        a.editor->sizes().choose (size);
         setPlain (a.processor, "trukoDrive", 5.0f);
         const auto centre = ui.inWindow (a.control ("driveKnob"), { 40, 40 });
         EXPECT_EQ (centre, juce::Point<int> (192 * size / 100, 168 * size / 100) + a.editor->getPosition());
@@ -98,22 +98,22 @@ TEST_F (EditorSize, TheUsersSizeOpensEveryEditorAndTheProjectsOwnWins)
         Sized untouched;
         untouched.processor.getStateInformation (savedBefore); // a project where no size was chosen
         Sized a;
-        a.editor->setEditorSize (150);
+        a.editor->sizes().choose (150);
         a.processor.getStateInformation (savedAt150);
     }
     EXPECT_EQ (truko::UserSettings (settingsFile()).editorSize(), 150);
 
     // Another instance, and the same one reopened, open at the user's size.
     Sized b;
-    EXPECT_EQ (b.editor->getEditorSize(), 150);
+    EXPECT_EQ (b.editor->sizes().chosenSize(), 150);
     b.editor.reset (new VantosTrukoAudioProcessorEditor (b.processor));
-    EXPECT_EQ (b.editor->getEditorSize(), 150);
+    EXPECT_EQ (b.editor->sizes().chosenSize(), 150);
 
     // The user moves on to 125 %: a project saved at 150 % still opens at 150 %, one without a
     // size of its own at 125 %.
     ASSERT_TRUE (truko::UserSettings (settingsFile()).setEditorSize (125));
-    EXPECT_EQ (Sized (&savedAt150).editor->getEditorSize(), 150);
-    EXPECT_EQ (Sized (&savedBefore).editor->getEditorSize(), 125);
+    EXPECT_EQ (Sized (&savedAt150).editor->sizes().chosenSize(), 150);
+    EXPECT_EQ (Sized (&savedBefore).editor->sizes().chosenSize(), 125);
 
     // A project where no size was chosen saves what it always saved: no size attribute.
     EXPECT_FALSE (juce::AudioProcessor::getXmlFromBinary (savedBefore.getData(), (int) savedBefore.getSize())->hasAttribute ("editorSize"));
@@ -123,16 +123,16 @@ TEST_F (EditorSize, AHostScaleAppliesOnTopAndTheScreenLimitsTheWhole)
 {
     Sized a;
     UiDriver ui (*a.editor);
-    a.editor->setEditorSize (125);
+    a.editor->sizes().choose (125);
     a.editor->setScaleFactor (1.5f); // as a host's wrapper does
-    EXPECT_EQ (a.editor->getShownEditorSize(), 125);
+    EXPECT_EQ (a.editor->sizes().shownSize(), 125);
     EXPECT_FLOAT_EQ (a.scale(), 1.875f);
 
     // 1.5 × 175 % would be 1344 × 1386 on a 1280 × 1024 display: the largest that fits is 125 %.
-    a.editor->setEditorSize (175);
-    EXPECT_EQ (a.editor->getShownEditorSize(), 125);
+    a.editor->sizes().choose (175);
+    EXPECT_EQ (a.editor->sizes().shownSize(), 125);
     a.editor->setScaleFactor (1.0f);
-    EXPECT_EQ (a.editor->getShownEditorSize(), 175);
+    EXPECT_EQ (a.editor->sizes().shownSize(), 175);
     EXPECT_FLOAT_EQ (a.scale(), 1.75f);
 }
 
@@ -155,14 +155,14 @@ TEST_F (EditorSize, AHostThatRefusesTheNewSizeKeepsTheOldOneEverywhere)
         hostWindow.addToDesktop (0);
         hostWindow.setVisible (true);
         pumpMessages (100);
-        ASSERT_EQ (editor->getShownEditorSize(), c.from);
+        ASSERT_EQ (editor->sizes().shownSize(), c.from);
 
-        editor->setEditorSize (c.to);
-        EXPECT_EQ (editor->getShownEditorSize(), c.to);
-        for (int waited = 0; waited < 3000 && editor->getShownEditorSize() != c.from; waited += 50)
+        editor->sizes().choose (c.to);
+        EXPECT_EQ (editor->sizes().shownSize(), c.to);
+        for (int waited = 0; waited < 3000 && editor->sizes().shownSize() != c.from; waited += 50)
             pumpMessages (50);
-        EXPECT_EQ (editor->getShownEditorSize(), c.from) << c.from << " to " << c.to;
-        EXPECT_EQ (editor->getEditorSize(), c.from);
+        EXPECT_EQ (editor->sizes().shownSize(), c.from) << c.from << " to " << c.to;
+        EXPECT_EQ (editor->sizes().chosenSize(), c.from);
         EXPECT_FLOAT_EQ (editor->getTransform().mat00, (float) c.from / 100.0f);
         EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 512, 528));
         EXPECT_EQ (dynamic_cast<truko::BarButton*> (editor->findControl ("sizeButton"))->getButtonText(), "SIZE " + juce::String (c.from) + "%");

@@ -288,18 +288,18 @@ TEST_F (EditorFixture, SmallKnobShowsItsValueWhileDraggedAndForABitAfter)
 
 TEST_F (EditorFixture, InfoPanelClosesOnAPressOutsideItAndTheLogo)
 {
-    editor->toggleInfoPanel();
+    editor->setInfoOpen (true);
     ASSERT_TRUE (control ("infoPanel").isVisible());
 
     auto& panel = control ("infoPanel");
-    editor->closeInfoPanelOnOutsideClick (mouseEvent (panel, { 20, 20 }, juce::ModifierKeys::leftButtonModifier, { 20, 20 }));
+    editor->layers().closeInfoOnPressOutside (mouseEvent (panel, { 20, 20 }, juce::ModifierKeys::leftButtonModifier, { 20, 20 }));
     EXPECT_TRUE (panel.isVisible());
     auto& logo = control ("infoToggle");
-    editor->closeInfoPanelOnOutsideClick (mouseEvent (logo, { 5, 5 }, juce::ModifierKeys::leftButtonModifier, { 5, 5 }));
+    editor->layers().closeInfoOnPressOutside (mouseEvent (logo, { 5, 5 }, juce::ModifierKeys::leftButtonModifier, { 5, 5 }));
     EXPECT_TRUE (panel.isVisible());
 
     auto& knob = control ("levelKnob");
-    editor->closeInfoPanelOnOutsideClick (mouseEvent (knob, { 5, 5 }, juce::ModifierKeys::leftButtonModifier, { 5, 5 }));
+    editor->layers().closeInfoOnPressOutside (mouseEvent (knob, { 5, 5 }, juce::ModifierKeys::leftButtonModifier, { 5, 5 }));
     EXPECT_FALSE (panel.isVisible());
 }
 
@@ -361,16 +361,16 @@ TEST_F (EditorFixture, DialogLayerStacksAndClosesHosts)
     second = b.get();
     editor->showDialog (std::move (a));
     editor->showDialog (std::move (b));
-    EXPECT_EQ (editor->getOpenDialogCount(), 2);
+    EXPECT_EQ (editor->dialogs().count(), 2);
     EXPECT_EQ (second->getBounds(), editor->getLocalBounds());
     EXPECT_EQ (editor->getIndexOfChildComponent (second.getComponent()), editor->getNumChildComponents() - 1);
 
     editor->removeDialog (second.getComponent());
     EXPECT_EQ (second.getComponent(), nullptr);
-    EXPECT_EQ (editor->getOpenDialogCount(), 1);
-    editor->closeAllDialogs();
+    EXPECT_EQ (editor->dialogs().count(), 1);
+    editor->dialogs().closeAll();
     EXPECT_EQ (first.getComponent(), nullptr);
-    EXPECT_EQ (editor->getOpenDialogCount(), 0);
+    EXPECT_EQ (editor->dialogs().count(), 0);
     editor->removeDialog (nullptr); // nothing happens
 }
 
@@ -447,7 +447,7 @@ TEST (EditorLifetime, ADialogOpenWhenClosedOffTheMessageThreadIsDeletedOnTheMess
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     dynamic_cast<VantosTrukoAudioProcessorEditor&> (*editor).showDialog (std::make_unique<Dialog> (deleted, deletedOn));
-    ASSERT_EQ (dynamic_cast<VantosTrukoAudioProcessorEditor&> (*editor).getOpenDialogCount(), 1);
+    ASSERT_EQ (dynamic_cast<VantosTrukoAudioProcessorEditor&> (*editor).dialogs().count(), 1);
 
     const ExpectJuceAssertions componentsTouchedOffTheMessageThread;
     std::thread closer ([&] {
@@ -489,9 +489,9 @@ TEST (EditorIsAView, OpeningRefreshingAndSwitchingNeverMoveTheBaseline)
     EXPECT_TRUE (shown().endsWith ("*"));
 
     // A round trip to B from the editor, and a new state version, leave A's baseline alone.
-    editor->switchToSlot (1);
+    editor->slots().switchTo (1);
     EXPECT_TRUE (shown().contains ("Default")); // shown as the default preset, kept as it was
-    editor->switchToSlot (0);
+    editor->slots().switchTo (0);
     EXPECT_TRUE (shown().endsWith ("*"));
     editor.reset();
     EXPECT_EQ (slots.getSlotBaseline (0), baseline);

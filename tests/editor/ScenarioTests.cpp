@@ -68,10 +68,10 @@ struct Scenario : ::testing::Test
     truko::TrukoPresetCalloutContent* openBrowser (UiDriver& driver, Instance& in)
     {
         driver.click (in.button ("presetButton"));
-        for (int i = 0; i < 50 && in.editor->getPresetCallout() == nullptr; ++i)
+        for (int i = 0; i < 50 && in.editor->presets().browser() == nullptr; ++i)
             pumpMessages (10);
         pumpMessages (200);
-        return findChild<truko::TrukoPresetCalloutContent> (in.editor->getPresetCallout());
+        return findChild<truko::TrukoPresetCalloutContent> (in.editor->presets().browser());
     }
 
     // Clicks the first visible browser row that matches.
@@ -94,7 +94,7 @@ struct Scenario : ::testing::Test
     template <typename T>
     T* dialog (Instance& in)
     {
-        auto* host = dynamic_cast<KelDialog::EmbeddedDialogHost*> (in.editor->getTopDialog());
+        auto* host = dynamic_cast<KelDialog::EmbeddedDialogHost*> (in.editor->dialogs().top());
         return host != nullptr ? dynamic_cast<T*> (host->getContent()) : nullptr;
     }
 
@@ -102,7 +102,7 @@ struct Scenario : ::testing::Test
     {
         driver.rightClick (in.button (slotButton));
         pumpMessages (200);
-        return findChild<truko::KelStateMenu> (in.editor->getStateMenuCallout());
+        return findChild<truko::KelStateMenu> (in.editor->slots().menu());
     }
 
     void saveAs (UiDriver& driver, Instance& in, const juce::String& name)
@@ -141,7 +141,7 @@ TEST_F (Scenario, LoadAFactoryPresetFromTheBrowser)
 
     ASSERT_TRUE (clickRow (ui, *browser, [] (auto& r) { return r.key == "Factory/Grindy Pedal"; }));
     a.tick();
-    EXPECT_EQ (a.editor->getPresetCallout(), nullptr);
+    EXPECT_EQ (a.editor->presets().browser(), nullptr);
     EXPECT_EQ (a.display(), "Grindy Pedal");
     EXPECT_FLOAT_EQ (getPlain (a.processor, "trukoDrive"), 10.0f);
     EXPECT_FLOAT_EQ (getPlain (a.processor, "bypassOn"), 1.0f);
@@ -150,14 +150,14 @@ TEST_F (Scenario, LoadAFactoryPresetFromTheBrowser)
 
     // "<" and ">" step through the list and wrap.
     ui.click (a.button ("nextPresetButton"));
-    EXPECT_EQ (a.editor->getSlotPresetKey (0), "Factory/Kick Slammer");
-    const auto& list = a.editor->getPresetList();
-    while (a.editor->getSlotPresetKey (0) != list.back().key)
-        a.editor->stepPreset (1);
-    a.editor->stepPreset (1);
-    EXPECT_EQ (a.editor->getSlotPresetKey (0), list.front().key);
-    a.editor->stepPreset (-1);
-    EXPECT_EQ (a.editor->getSlotPresetKey (0), list.back().key);
+    EXPECT_EQ (a.editor->presets().shownKey (0), "Factory/Kick Slammer");
+    const auto& list = a.editor->presets().list();
+    while (a.editor->presets().shownKey (0) != list.back().key)
+        a.editor->presets().step (1);
+    a.editor->presets().step (1);
+    EXPECT_EQ (a.editor->presets().shownKey (0), list.front().key);
+    a.editor->presets().step (-1);
+    EXPECT_EQ (a.editor->presets().shownKey (0), list.back().key);
     EXPECT_FLOAT_EQ (getPlain (a.processor, "bypassOn"), 1.0f);
     EXPECT_EQ (bypassSeenByHost.changes.load(), 0);
 }
@@ -175,7 +175,7 @@ TEST_F (Scenario, BrowserClosesOnASecondClickAndRemembersCollapsedGroups)
     // A click on the display closes it, and the same click does not reopen it.
     ui.click (a.button ("presetButton"));
     pumpMessages (100);
-    EXPECT_EQ (a.editor->getPresetCallout(), nullptr);
+    EXPECT_EQ (a.editor->presets().browser(), nullptr);
 
     pumpMessages (200);
     browser = openBrowser (ui, a);
@@ -197,7 +197,7 @@ TEST_F (Scenario, ChangeSaveFindOverwriteAndDeleteAUserPreset)
     ASSERT_TRUE (file.existsAsFile());
     a.tick();
     EXPECT_EQ (a.display(), "Warm Bass");
-    EXPECT_EQ (a.editor->getSlotPresetKey (0), "User/Warm Bass");
+    EXPECT_EQ (a.editor->presets().shownKey (0), "User/Warm Bass");
 
     // A second instance finds it in its browser.
     {
@@ -207,7 +207,7 @@ TEST_F (Scenario, ChangeSaveFindOverwriteAndDeleteAUserPreset)
         ASSERT_NE (browser, nullptr);
         const auto& rows = browser->getVisibleRows();
         EXPECT_TRUE (std::any_of (rows.begin(), rows.end(), [] (auto& r) { return r.key == "User/Warm Bass" && r.label == "Warm Bass"; }));
-        b.editor->closePresetBrowser();
+        b.editor->presets().closeBrowser();
     }
 
     // Overwrite: Cancel leaves the file alone, Overwrite replaces it.
@@ -219,7 +219,7 @@ TEST_F (Scenario, ChangeSaveFindOverwriteAndDeleteAUserPreset)
     EXPECT_EQ (question->confirmButton.getButtonText(), "OVERWRITE");
     ui.click (question->cancelButton);
     EXPECT_EQ (file.loadFileAsString(), before);
-    EXPECT_EQ (a.editor->getOpenDialogCount(), 0);
+    EXPECT_EQ (a.editor->dialogs().count(), 0);
 
     saveAs (ui, a, "Warm Bass");
     question = dialog<KelDialog::ConfirmContent> (a);
@@ -247,7 +247,7 @@ TEST_F (Scenario, ChangeSaveFindOverwriteAndDeleteAUserPreset)
     ui.click (question->confirmButton);
     pumpMessages (50);
     EXPECT_FALSE (file.existsAsFile());
-    EXPECT_EQ (a.editor->getSlotPresetKey (0), "Factory/Default");
+    EXPECT_EQ (a.editor->presets().shownKey (0), "Factory/Default");
     a.tick();
     EXPECT_EQ (a.display(), "Default");
 }
@@ -262,12 +262,12 @@ TEST_F (Scenario, SavingProposesANameAndRefusesUnusableOnes)
     {
         if (juce::String (c.key).startsWith ("User/"))
             userFolder().getChildFile ("Warm Bass.kel").replaceWithText (juce::File (TRUKO_SOURCE_DIR "/resources/presets/Default.kel").loadFileAsString());
-        a.editor->loadPresetFromKey (c.key);
-        a.editor->savePresetAs();
+        a.editor->presets().load (c.key);
+        a.editor->presets().saveAs();
         auto* nameDialog = dialog<KelDialog::PresetNameContent> (a);
         ASSERT_NE (nameDialog, nullptr);
         EXPECT_EQ (nameDialog->textField.getText(), c.proposal) << c.key;
-        a.editor->closeAllDialogs();
+        a.editor->dialogs().closeAll();
     }
 
     // A name of reserved characters only.
@@ -294,22 +294,22 @@ TEST_F (Scenario, DeletedFilesAndHostileNamesFallBackWithoutHarm)
 
     Instance a;
     UiDriver ui (*a.editor);
-    a.editor->loadPresetFromKey ("../keep-me");
-    EXPECT_EQ (a.editor->getSlotPresetKey (0), "Factory/Default");
-    a.editor->deleteCurrentPreset();
+    a.editor->presets().load ("../keep-me");
+    EXPECT_EQ (a.editor->presets().shownKey (0), "Factory/Default");
+    a.editor->presets().deleteCurrent();
     EXPECT_NE (dialog<KelDialog::ConfirmContent> (a), nullptr); // factory presets cannot be deleted
-    a.editor->closeAllDialogs();
+    a.editor->dialogs().closeAll();
     EXPECT_TRUE (outside.existsAsFile());
 
     // A user preset deleted outside the program: loading it falls back to the default.
     const auto doomed = userFolder().getChildFile ("Gone.kel");
     doomed.replaceWithText (juce::File (TRUKO_SOURCE_DIR "/resources/presets/Grindy Pedal.kel").loadFileAsString());
-    a.editor->loadPresetList();
-    a.editor->loadPresetFromKey ("User/Gone");
-    EXPECT_EQ (a.editor->getSlotPresetKey (0), "User/Gone");
+    a.editor->presets().refreshList();
+    a.editor->presets().load ("User/Gone");
+    EXPECT_EQ (a.editor->presets().shownKey (0), "User/Gone");
     doomed.deleteFile();
-    a.editor->loadPresetFromKey ("User/Gone");
-    EXPECT_EQ (a.editor->getSlotPresetKey (0), "Factory/Default");
+    a.editor->presets().load ("User/Gone");
+    EXPECT_EQ (a.editor->presets().shownKey (0), "Factory/Default");
 
     // The whole preset folder removed while the editor is open: saving makes it again.
     root.deleteRecursively();
@@ -338,21 +338,21 @@ TEST_F (Scenario, OddFileNamesInThePresetFolderStayInsideIt)
     // choosing it loads the default instead of anything outside.
     ASSERT_TRUE (clickRow (ui, *browser, [] (auto& r) { return r.key == "User/../../evil"; }));
     a.tick();
-    EXPECT_EQ (a.editor->getSlotPresetKey (0), "Factory/Default");
+    EXPECT_EQ (a.editor->presets().shownKey (0), "Factory/Default");
     EXPECT_FLOAT_EQ (getPlain (a.processor, "trukoDrive"), 5.0f);
 
     // A link to a file outside loads (the user made it), but deleting through it is refused:
     // the file it leads to lies outside the preset folder.
-    a.editor->loadPresetFromKey ("User/Link");
-    EXPECT_EQ (a.editor->getSlotPresetKey (0), "User/Link");
+    a.editor->presets().load ("User/Link");
+    EXPECT_EQ (a.editor->presets().shownKey (0), "User/Link");
     EXPECT_FLOAT_EQ (getPlain (a.processor, "trukoDrive"), 10.0f);
-    a.editor->deleteCurrentPreset();
+    a.editor->presets().deleteCurrent();
     auto* question = dialog<KelDialog::ConfirmContent> (a);
     ASSERT_NE (question, nullptr);
     ui.click (question->confirmButton);
     pumpMessages (50);
     EXPECT_TRUE (userFolder().getChildFile ("Link.kel").exists());
-    EXPECT_EQ (a.editor->getSlotPresetKey (0), "Factory/Default"); // the replacement is loaded all the same
+    EXPECT_EQ (a.editor->presets().shownKey (0), "Factory/Default"); // the replacement is loaded all the same
     EXPECT_TRUE (userFolder().getChildFile ("..\\..\\evil.kel").existsAsFile());
     EXPECT_TRUE (outside.existsAsFile());
     EXPECT_EQ (outside.loadFileAsString(), preset);
@@ -447,7 +447,7 @@ TEST_F (Scenario, SlotsCopySwitchPasteAcrossInstancesAndReset)
     ASSERT_NE (menu, nullptr);
     ui.click (menu->row (0));
     pumpMessages (200);
-    EXPECT_EQ (a.editor->getStateMenuCallout(), nullptr);
+    EXPECT_EQ (a.editor->slots().menu(), nullptr);
     auto& flash = a.control<truko::EphemeralOverlay> ("clickFlashOverlay");
     EXPECT_EQ (flash.getFillColour(), juce::Colour (0xFFB84444));
     EXPECT_EQ (flash.getBounds(), a.button ("slotBButton").getBounds());
@@ -468,12 +468,12 @@ TEST_F (Scenario, OpeningTheStateMenuClosesTheBrowserAndADialogClosesTheMenu)
     UiDriver ui (*a.editor);
     ASSERT_NE (openBrowser (ui, a), nullptr);
     ASSERT_NE (openStateMenu (ui, a, "slotAButton"), nullptr);
-    EXPECT_EQ (a.editor->getPresetCallout(), nullptr);
+    EXPECT_EQ (a.editor->presets().browser(), nullptr);
 
-    a.editor->openConfirmDialog ("Title", "Message", "OK", "", nullptr);
+    a.editor->dialogs().openConfirm ("Title", "Message", "OK", "", nullptr);
     pumpMessages (300);
-    EXPECT_EQ (a.editor->getStateMenuCallout(), nullptr);
-    a.editor->closeAllDialogs();
+    EXPECT_EQ (a.editor->slots().menu(), nullptr);
+    a.editor->dialogs().closeAll();
 }
 
 TEST_F (Scenario, SavedStateRestoresIntoAFreshInstanceWithItsEditorOpen)
@@ -482,11 +482,11 @@ TEST_F (Scenario, SavedStateRestoresIntoAFreshInstanceWithItsEditorOpen)
     {
         Instance a;
         UiDriver ui (*a.editor);
-        a.editor->loadPresetFromKey ("Factory/Grindy Pedal");
+        a.editor->presets().load ("Factory/Grindy Pedal");
         a.tick(); // a hand on a knob comes after the editor has seen the load
         setPlain (a.processor, "trukoLevel", -3.0f);
         ui.click (a.button ("slotBButton"));
-        a.editor->loadPresetFromKey ("Factory/Slight Push");
+        a.editor->presets().load ("Factory/Slight Push");
         a.processor.getStateInformation (saved);
     }
 
@@ -534,16 +534,16 @@ TEST_F (Scenario, EveryShortcutAndTheSwitchThatTurnsThemOff)
     EXPECT_FLOAT_EQ (getPlain (a.processor, "trukoDrive"), 9.0f);
 
     EXPECT_TRUE (ui.key (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0)));
-    EXPECT_EQ (a.editor->getSlotPresetKey (1), "Factory/Grindy Pedal");
+    EXPECT_EQ (a.editor->presets().shownKey (1), "Factory/Grindy Pedal");
     EXPECT_TRUE (ui.key (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0)));
-    EXPECT_EQ (a.editor->getSlotPresetKey (1), "Factory/Default");
+    EXPECT_EQ (a.editor->presets().shownKey (1), "Factory/Default");
     EXPECT_FALSE (ui.key (juce::KeyPress (juce::KeyPress::leftKey)));         // arrows alone are not ours
     EXPECT_FALSE (ui.key (juce::KeyPress ('B', juce::ModifierKeys::ctrlModifier, 0)));
 
     EXPECT_TRUE (press ('p'));
     pumpMessages (200);
-    EXPECT_NE (a.editor->getPresetCallout(), nullptr);
-    a.editor->closePresetBrowser();
+    EXPECT_NE (a.editor->presets().browser(), nullptr);
+    a.editor->presets().closeBrowser();
     pumpMessages (50);
 
     // "SHORTCUTS" off: every key passes through, arrows included.

@@ -67,13 +67,21 @@ TEST (BarButtons, RightClickCallsItsMenuAndNeverClicks)
     EXPECT_EQ (clicks, 1);
     EXPECT_EQ (rightClicks, 1);
 
-    // Space and Return with the button focused do not click it.
+    // From the keyboard: Space and Return press the focused button, Shift+F10 opens its menu
+    // (once it has one), and a modified Space presses nothing.
     button.setWantsKeyboardFocus (true);
     button.grabKeyboardFocus();
     pumpMessages (20);
     ui.key (juce::KeyPress (juce::KeyPress::spaceKey));
     ui.key (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (clicks, 1);
+    ui.key (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_EQ (clicks, 3);
+    int menus = 0;
+    EXPECT_FALSE (ui.key (juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0)));
+    button.onMenuRequest = [&] { ++menus; };
+    ui.key (juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_EQ (menus, 1);
+    EXPECT_EQ (clicks, 3);
 }
 
 TEST (BarButtons, ColoursOfThePlainAndFilledStyles)
@@ -154,12 +162,12 @@ TEST_F (OnScreenEditor, HoverLockKeepsThePresetButtonsLitUntilReleased)
     ui.moveTo (ui.inWindow (prev, prev.getLocalBounds().getCentre()));
     EXPECT_EQ (prev.getHoverTarget(), 1.0f);
 
-    editor->setMenuHoverLock (true);
+    control<truko::TopBar> ("topBar").setMenuHoverLock (true);
     ui.moveTo ({ 250, 300 });
     EXPECT_EQ (prev.getHoverTarget(), 1.0f); // leaving it keeps it lit
 
-    editor->setMenuHoverLock (false);
-    editor->resetBarHover();
+    control<truko::TopBar> ("topBar").setMenuHoverLock (false);
+    editor->presets().resetBarHover();
     EXPECT_EQ (prev.getHoverTarget(), 0.0f);
     pumpMessages (250);
     EXPECT_EQ (prev.getHoverAmount(), 0.0f); // faded within 150 ms
@@ -169,9 +177,9 @@ TEST_F (OnScreenEditor, HoverLockKeepsThePresetButtonsLitUntilReleased)
 TEST_F (OnScreenEditor, ConfirmationReportsOnceWhateverComesFirst)
 {
     std::vector<int> results;
-    editor->openConfirmDialog ("Delete Preset", "Sure?", "Delete", "Cancel", [&] (int r) { results.push_back (r); });
-    ASSERT_EQ (editor->getOpenDialogCount(), 1);
-    auto* host = dynamic_cast<KelDialog::EmbeddedDialogHost*> (editor->getTopDialog());
+    editor->dialogs().openConfirm ("Delete Preset", "Sure?", "Delete", "Cancel", [&] (int r) { results.push_back (r); });
+    ASSERT_EQ (editor->dialogs().count(), 1);
+    auto* host = dynamic_cast<KelDialog::EmbeddedDialogHost*> (editor->dialogs().top());
     ASSERT_NE (host, nullptr);
     auto& content = dynamic_cast<KelDialog::ConfirmContent&> (*host->getContent());
     EXPECT_EQ (content.confirmButton.getButtonText(), "DELETE");
@@ -182,7 +190,7 @@ TEST_F (OnScreenEditor, ConfirmationReportsOnceWhateverComesFirst)
 
     // The dimmed area takes the click and nothing closes.
     ui.clickAt ({ 5, 500 });
-    EXPECT_EQ (editor->getOpenDialogCount(), 1);
+    EXPECT_EQ (editor->dialogs().count(), 1);
     EXPECT_TRUE (results.empty());
 
     // Escape closes through a posted message; a click and a Return before it arrives change nothing.
@@ -192,7 +200,7 @@ TEST_F (OnScreenEditor, ConfirmationReportsOnceWhateverComesFirst)
     pumpMessages (50);
     ASSERT_EQ (results.size(), 1u);
     EXPECT_EQ (results[0], 0);
-    EXPECT_EQ (editor->getOpenDialogCount(), 0);
+    EXPECT_EQ (editor->dialogs().count(), 0);
 }
 
 TEST_F (OnScreenEditor, EscapeAndReturnAnswerAfterTheKey)
@@ -201,8 +209,8 @@ TEST_F (OnScreenEditor, EscapeAndReturnAnswerAfterTheKey)
     for (auto c : { Case { juce::KeyPress::escapeKey, 0 }, Case { juce::KeyPress::returnKey, 1 } })
     {
         std::vector<int> results;
-        editor->openConfirmDialog ("Title", "Message", "OK", "Cancel", [&] (int r) { results.push_back (r); });
-        auto* host = editor->getTopDialog();
+        editor->dialogs().openConfirm ("Title", "Message", "OK", "Cancel", [&] (int r) { results.push_back (r); });
+        auto* host = editor->dialogs().top();
         ASSERT_NE (host, nullptr);
         EXPECT_TRUE (host->keyPressed (juce::KeyPress (c.keyCode)));
         EXPECT_TRUE (results.empty()); // not yet: the answer comes from a posted message
@@ -214,14 +222,14 @@ TEST_F (OnScreenEditor, EscapeAndReturnAnswerAfterTheKey)
 
 TEST_F (OnScreenEditor, MessageWithoutCancelShowsOneCentredButton)
 {
-    editor->openConfirmDialog ("Delete Preset", "Factory presets cannot be deleted.", "", "", nullptr);
+    editor->dialogs().openConfirm ("Delete Preset", "Factory presets cannot be deleted.", "", "", nullptr);
     auto& content = dynamic_cast<KelDialog::ConfirmContent&> (
-        *dynamic_cast<KelDialog::EmbeddedDialogHost*> (editor->getTopDialog())->getContent());
+        *dynamic_cast<KelDialog::EmbeddedDialogHost*> (editor->dialogs().top())->getContent());
     EXPECT_EQ (content.confirmButton.getButtonText(), "OK");
     EXPECT_FALSE (content.cancelButton.isVisible());
     EXPECT_EQ (content.confirmButton.getBounds(), juce::Rectangle<int> (176, 136, 128, 32));
     ui.click (content.confirmButton);
-    EXPECT_EQ (editor->getOpenDialogCount(), 0);
+    EXPECT_EQ (editor->dialogs().count(), 0);
 }
 
 TEST_F (OnScreenEditor, KeysThatReachTheEditorWhileANameIsAskedForGoToTheName)
@@ -229,10 +237,10 @@ TEST_F (OnScreenEditor, KeysThatReachTheEditorWhileANameIsAskedForGoToTheName)
     // Embedded in a host, the focus the field asked for can arrive late, and keys reach the
     // editor instead: they belong to the dialog, never to a shortcut.
     std::vector<std::pair<int, juce::String>> results;
-    editor->openPresetNameDialog ("Save Preset", "Enter a name for the new preset", "My Preset",
+    editor->dialogs().openPresetName ("Save Preset", "Enter a name for the new preset", "My Preset",
                                   [&] (int r, const juce::String& t) { results.emplace_back (r, t); });
     ui.settle();
-    auto* field = editor->getOpenTextField();
+    auto* field = editor->dialogs().openTextField();
     ASSERT_NE (field, nullptr);
 
     // The proposed name is still selected: the first key replaces it.
@@ -254,17 +262,17 @@ TEST_F (OnScreenEditor, KeysThatReachTheEditorWhileANameIsAskedForGoToTheName)
     pumpMessages (30);
     ASSERT_EQ (results.size(), 1u);
     EXPECT_EQ (results[0].first, 0);
-    EXPECT_EQ (editor->getOpenDialogCount(), 0);
+    EXPECT_EQ (editor->dialogs().count(), 0);
 }
 
 TEST_F (OnScreenEditor, PresetNameDialogSelectsTypesAndConfirmsWithReturn)
 {
     std::vector<std::pair<int, juce::String>> results;
-    editor->openPresetNameDialog ("Save Preset", "Enter a name for the new preset", "My Preset",
+    editor->dialogs().openPresetName ("Save Preset", "Enter a name for the new preset", "My Preset",
                                   [&] (int r, const juce::String& t) { results.emplace_back (r, t); });
     ui.settle();
     auto& content = dynamic_cast<KelDialog::PresetNameContent&> (
-        *dynamic_cast<KelDialog::EmbeddedDialogHost*> (editor->getTopDialog())->getContent());
+        *dynamic_cast<KelDialog::EmbeddedDialogHost*> (editor->dialogs().top())->getContent());
     EXPECT_EQ (content.getBounds().getWidth(), 480);
     EXPECT_EQ (content.getBounds().getHeight(), 192);
     EXPECT_EQ (content.getMessageLabel().getY(), 74);
@@ -291,12 +299,12 @@ TEST_F (OnScreenEditor, PresetNameDialogSelectsTypesAndConfirmsWithReturn)
     ASSERT_EQ (results.size(), 1u);
     EXPECT_EQ (results[0].first, 1);
     EXPECT_EQ (results[0].second, "bass");
-    EXPECT_EQ (editor->getOpenDialogCount(), 0);
+    EXPECT_EQ (editor->dialogs().count(), 0);
 
     // Cancel reports 0 with the text as it stands, untrimmed.
-    editor->openPresetNameDialog ("Save Preset", "Enter a name", " x ", [&] (int r, const juce::String& t) { results.emplace_back (r, t); });
+    editor->dialogs().openPresetName ("Save Preset", "Enter a name", " x ", [&] (int r, const juce::String& t) { results.emplace_back (r, t); });
     auto& second = dynamic_cast<KelDialog::PresetNameContent&> (
-        *dynamic_cast<KelDialog::EmbeddedDialogHost*> (editor->getTopDialog())->getContent());
+        *dynamic_cast<KelDialog::EmbeddedDialogHost*> (editor->dialogs().top())->getContent());
     ui.click (second.cancelButton);
     ASSERT_EQ (results.size(), 2u);
     EXPECT_EQ (results[1].first, 0);
@@ -306,28 +314,28 @@ TEST_F (OnScreenEditor, PresetNameDialogSelectsTypesAndConfirmsWithReturn)
 TEST_F (OnScreenEditor, NestedDialogsStackAndGiveFocusBack)
 {
     int firstResult = -1, secondResult = -1;
-    editor->openConfirmDialog ("One", "First", "OK", "Cancel", [&] (int r) { firstResult = r; });
-    auto* first = editor->getTopDialog();
-    editor->openConfirmDialog ("Two", "Second", "OK", "Cancel", [&] (int r) { secondResult = r; });
-    auto* second = editor->getTopDialog();
+    editor->dialogs().openConfirm ("One", "First", "OK", "Cancel", [&] (int r) { firstResult = r; });
+    auto* first = editor->dialogs().top();
+    editor->dialogs().openConfirm ("Two", "Second", "OK", "Cancel", [&] (int r) { secondResult = r; });
+    auto* second = editor->dialogs().top();
     EXPECT_NE (first, second);
-    EXPECT_EQ (editor->getOpenDialogCount(), 2);
+    EXPECT_EQ (editor->dialogs().count(), 2);
     EXPECT_TRUE (second->hasKeyboardFocus (true));
 
     ui.key (juce::KeyPress (juce::KeyPress::escapeKey));
     pumpMessages (150);
     EXPECT_EQ (secondResult, 0);
     EXPECT_EQ (firstResult, -1);
-    EXPECT_EQ (editor->getOpenDialogCount(), 1);
-    EXPECT_EQ (editor->getTopDialog(), first);
+    EXPECT_EQ (editor->dialogs().count(), 1);
+    EXPECT_EQ (editor->dialogs().top(), first);
     EXPECT_TRUE (first->hasKeyboardFocus (true));
 }
 
 TEST_F (OnScreenEditor, ClosingTheEditorDropsOpenDialogsUncalled)
 {
     auto called = std::make_shared<int> (0);
-    editor->openConfirmDialog ("Delete Preset", "Sure?", "Delete", "Cancel", [called] (int) { ++*called; });
-    auto* host = editor->getTopDialog();
+    editor->dialogs().openConfirm ("Delete Preset", "Sure?", "Delete", "Cancel", [called] (int) { ++*called; });
+    auto* host = editor->dialogs().top();
     ASSERT_NE (host, nullptr);
     host->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // an answer is already on its way
     editor.reset();

@@ -278,3 +278,102 @@ TEST_F (EmbeddedEditor, TwoHundredPercentScalesTheWindowAndEverythingInItAndIsRe
     EXPECT_TRUE (windowIs ("TRUKO test host 2", 1024, 1056));
     EXPECT_TRUE (home.getChildFile (".config/kelVOX/TRUKO/Settings.xml").loadFileAsString().contains ("editorSize=\"200\""));
 }
+
+//==============================================================================
+// The keyboard alone, as a user without a mouse meets the editor in a host. The editor's
+// controls in reading order: the logo, previous preset, preset, next preset, slot A, slot B,
+// the "+", then Drive, Level, the voicing switch, the footswitch, Input and Output.
+namespace
+{
+constexpr int controlsWithPanelsShut = 13;
+
+// How often the host has seen a gesture of that parameter begin and end.
+std::pair<int, int> gesturesOf (const juce::String& output, const juce::String& index)
+{
+    int begins = 0, ends = 0;
+    for (const auto& line : juce::StringArray::fromLines (output))
+    {
+        begins += line == "BEGIN " + index ? 1 : 0;
+        ends += line == "END " + index ? 1 : 0;
+    }
+    return { begins, ends };
+}
+} // namespace
+
+TEST_F (EmbeddedEditor, TabWalksTheControlsRoundAndArrowsStepDriveOneGesturePerKey)
+{
+    click (30, 470); // the editor, not a control
+    for (int i = 0; i < 8; ++i)
+        key ("Tab");
+    key ("Up");
+    key ("Up");
+    key ("ctrl+Up");
+    ASSERT_TRUE (eventually ([&] { return changesOf ("trukoDrive").size() >= 3; })) << hostOutput.loadFileAsString().getLastCharacters (600);
+    auto drive = changesOf ("trukoDrive");
+    EXPECT_EQ (drive[0], "0.510");
+    EXPECT_EQ (drive[1], "0.520");
+    EXPECT_EQ (drive[drive.size() - 1], "0.521");
+    const auto [begins, ends] = gesturesOf (hostOutput.loadFileAsString(), parameterIndex ("trukoDrive"));
+    EXPECT_EQ (begins, 3);
+    EXPECT_EQ (ends, 3);
+
+    // Once round (13 controls) is Drive again.
+    for (int i = 0; i < controlsWithPanelsShut; ++i)
+        key ("Tab");
+    key ("Next"); // Page Down: a coarse step
+    EXPECT_TRUE (eventually ([&] { return changesOf ("trukoDrive").size() >= 4; }));
+    drive = changesOf ("trukoDrive");
+    EXPECT_EQ (drive[drive.size() - 1], "0.500"); // from 5.21 down to the next whole step
+    EXPECT_TRUE (changesOf ("trukoLevel").isEmpty());
+}
+
+TEST_F (EmbeddedEditor, SpaceOnTheFootswitchTogglesBypass)
+{
+    click (30, 470);
+    for (int i = 0; i < 11; ++i)
+        key ("Tab");
+    key ("space");
+    ASSERT_TRUE (eventually ([&] { return ! changesOf ("bypassOn").isEmpty(); })) << hostOutput.loadFileAsString().getLastCharacters (600);
+    EXPECT_EQ (changesOf ("bypassOn")[0], "1.000");
+    key ("Return");
+    EXPECT_TRUE (eventually ([&] { return changesOf ("bypassOn").size() >= 2; }));
+    EXPECT_EQ (changesOf ("bypassOn")[1], "0.000");
+    EXPECT_TRUE (changesOf ("trukoSwitch").isEmpty());
+}
+
+TEST_F (EmbeddedEditor, EscapeClosesTheInfoPanelAndTheFocusReturnsToTheLogo)
+{
+    click (30, 470);
+    key ("Tab");   // the logo
+    key ("space"); // opens the info panel
+    shot ("info-open");
+    key ("Escape");
+    shot ("info-closed");
+    // Still on the logo: Space opens the panel again, and Shift+Tab from the logo goes round
+    // backwards to the panel's controls, the size button sixth from the end.
+    key ("space");
+    for (int i = 0; i < 6; ++i)
+        key ("shift+Tab");
+    key ("space");
+    EXPECT_TRUE (eventually ([&] { return windowIs ("TRUKO test host", 640, 660); })) << hostOutput.loadFileAsString().getLastCharacters (600);
+}
+
+TEST_F (EmbeddedEditor, ThePresetBrowserLoadsAPresetFromTheKeyboardAlone)
+{
+    click (30, 470);
+    for (int i = 0; i < 3; ++i)
+        key ("Tab"); // the preset display
+    key ("Return");
+    shot ("keyboard-browser");
+    const auto changesBefore = hostOutput.loadFileAsString().length();
+    auto anyChange = [&] { return hostOutput.loadFileAsString().substring (changesBefore).contains ("CHANGE "); };
+    // Down to the first preset (past the folders' headers), then Return loads it.
+    for (int i = 0; i < 8 && ! anyChange(); ++i)
+    {
+        key ("Down");
+        key ("Return");
+        eventually (anyChange, 1000);
+    }
+    EXPECT_TRUE (anyChange()) << "no preset loaded: " << hostOutput.loadFileAsString().getLastCharacters (600);
+    key ("Escape");
+}

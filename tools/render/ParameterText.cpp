@@ -1,5 +1,7 @@
 #include "ParameterText.h"
 
+#include "state/Parameters.h"
+
 #include <cmath>
 
 namespace render
@@ -83,15 +85,10 @@ bool isChoiceParameter (const juce::AudioProcessorParameter& parameter)
 
 juce::StringArray unitsOf (const juce::String& parameterId)
 {
-    if (parameterId == "inputGain" || parameterId == "outputGain" || parameterId == "trukoLevel")
-        return { "dB" };
-    if (parameterId == "hpfHz" || parameterId == "lpfHz")
-        return { "Hz" };
-    if (parameterId == "msDelayForPhase")
-        return { "ms" };
-    if (parameterId == "globalMix")
-        return { "%" };
-    return {};
+    const auto* facts = truko::findParameterFacts (parameterId);
+    if (facts == nullptr || juce::String (facts->unit).isEmpty())
+        return {};
+    return { facts->unit };
 }
 
 namespace

@@ -1,10 +1,13 @@
 // truko-snapshot: renders the editor to PNG files in a few states, headless (run it under
 // xvfb-run on a machine without a display).
 //   truko-snapshot <output folder> [--scale S]   (S: pixels per editor point, 1 by default)
+//   truko-snapshot --tree   prints the editor's accessibility tree (both panels open, then the
+//                           preset browser, the A/B menu and a dialog) as a screen reader reads it
 
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
+#include "tools/common/AccessibilityTree.h"
 #include "tools/common/BareXServer.h"
 #include "tools/common/MessagePump.h"
 
@@ -40,13 +43,55 @@ void save (VantosTrukoAudioProcessorEditor& editor, const juce::File& file)
     trukotools::pumpMessages (350);
     writeSnapshot (editor, file);
 }
+// The accessibility tree of the editor in its main states, to standard output.
+int printTrees()
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    VantosTrukoAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    VantosTrukoAudioProcessorEditor editor (processor);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    editor.toFront (true);
+    trukotools::pumpMessages (200);
+    auto print = [&] (const char* heading)
+    {
+        editor.runTimerTickForTests();
+        trukotools::pumpMessages (350);
+        std::cout << "== " << heading << "\n" << trukotools::printAccessibilityTree (editor) << "\n" << std::endl;
+    };
+    print ("editor");
+    editor.handleCommandMessage (VantosTrukoAudioProcessorEditor::toggleAdvancedPanelCommand);
+    editor.setInfoOpen (true);
+    print ("editor, both panels open");
+    editor.handleCommandMessage (VantosTrukoAudioProcessorEditor::toggleAdvancedPanelCommand);
+    editor.setInfoOpen (false);
+    editor.presets().showBrowser();
+    print ("preset browser");
+    editor.presets().closeBrowser();
+    trukotools::pumpMessages (100);
+    editor.slots().showMenu (0);
+    print ("A/B menu");
+    editor.slots().closeMenu();
+    trukotools::pumpMessages (300);
+    editor.dialogs().openPresetName ("Save Preset", "Enter a name for the new preset", "My Preset", nullptr);
+    print ("save dialog");
+    editor.dialogs().closeAll();
+    editor.removeFromDesktop();
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc == 2 && juce::String (argv[1]) == "--tree")
+    {
+        trukotools::makeWindowManagerAtoms();
+        return printTrees();
+    }
     if (argc != 2 && ! (argc == 4 && juce::String (argv[2]) == "--scale"))
     {
-        std::cerr << "usage: truko-snapshot <output folder> [--scale S]" << std::endl;
+        std::cerr << "usage: truko-snapshot <output folder> [--scale S] | --tree" << std::endl;
         return 2;
     }
     if (argc == 4)
@@ -76,9 +121,9 @@ int main (int argc, char** argv)
         save (editor, folder.getChildFile ("editor-advanced-panel.png"));
         dynamic_cast<juce::Button*> (editor.findControl ("advancedButton"))->triggerClick();
 
-        editor.toggleInfoPanel();
+        editor.setInfoOpen (true);
         save (editor, folder.getChildFile ("editor-info-panel.png"));
-        editor.toggleInfoPanel();
+        editor.setInfoOpen (false);
 
         // Dragging: the small knob shows its value, the gain slider its read-out.
         dynamic_cast<juce::Button*> (editor.findControl ("advancedButton"))->triggerClick();
@@ -104,21 +149,39 @@ int main (int argc, char** argv)
         // its info panel open, drawn at that size: what the window shows.
         processor.editorSize = size;
         VantosTrukoAudioProcessorEditor editor (processor);
-        editor.toggleInfoPanel();
+        editor.setInfoOpen (true);
         editor.runTimerTickForTests();
         trukotools::pumpMessages (350);
-        const auto scale = snapshotScale * (float) editor.getShownEditorSize() / 100.0f;
+        const auto scale = snapshotScale * (float) editor.sizes().shownSize() / 100.0f;
         const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
         const auto file = folder.getChildFile ("editor-size-" + juce::String (size) + ".png");
         file.deleteFile();
         juce::FileOutputStream out (file);
         juce::PNGImageFormat png;
         if (out.openedOk() && png.writeImageToStream (image, out))
-            std::cout << "wrote " << file.getFullPathName() << " (shown at " << editor.getShownEditorSize() << " %)" << std::endl;
+            std::cout << "wrote " << file.getFullPathName() << " (shown at " << editor.sizes().shownSize() << " %)" << std::endl;
         else
             std::cerr << "cannot write " << file.getFullPathName() << std::endl;
     }
     processor.editorSize = 0;
+    {
+        // The keyboard's ring around the focused knob (Tab from the editor to Drive), once the
+        // editor's window holds the system's focus.
+        VantosTrukoAudioProcessorEditor editor (processor);
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        editor.toFront (true);
+        for (int i = 0; i < 50 && ! editor.getPeer()->isFocused(); ++i)
+        {
+            editor.getPeer()->grabFocus();
+            trukotools::pumpMessages (10);
+        }
+        trukotools::pumpMessages (400);
+        editor.focus().setKeyboardInUse (true);
+        editor.findControl ("driveKnob")->grabKeyboardFocus();
+        save (editor, folder.getChildFile ("editor-keyboard-focus.png"));
+        editor.removeFromDesktop();
+    }
     {
         // The alignment delay at zero (dark) and above zero (light), in the advanced panel.
         VantosTrukoAudioProcessorEditor editor (processor);
@@ -170,30 +233,30 @@ int main (int argc, char** argv)
         editor.setVisible (true);
         editor.toFront (true); // [Windows] a callout closes when its window is not the active one
         trukotools::pumpMessages (200);
-        editor.openConfirmDialog ("Delete Preset", "Are you sure you want to permanently delete\n\"User/Warm Bass\"?", "Delete", "Cancel", nullptr);
+        editor.dialogs().openConfirm ("Delete Preset", "Are you sure you want to permanently delete\n\"User/Warm Bass\"?", "Delete", "Cancel", nullptr);
         save (editor, folder.getChildFile ("dialog-confirm.png"));
-        editor.closeAllDialogs();
+        editor.dialogs().closeAll();
 
-        editor.openConfirmDialog ("Delete Preset", "Factory presets cannot be deleted.", "OK", {}, nullptr);
+        editor.dialogs().openConfirm ("Delete Preset", "Factory presets cannot be deleted.", "OK", {}, nullptr);
         save (editor, folder.getChildFile ("dialog-message.png"));
-        editor.closeAllDialogs();
+        editor.dialogs().closeAll();
 
-        editor.openPresetNameDialog ("Save Preset", "Enter a name for the new preset", "My Preset", nullptr);
+        editor.dialogs().openPresetName ("Save Preset", "Enter a name for the new preset", "My Preset", nullptr);
         save (editor, folder.getChildFile ("dialog-preset-name.png"));
-        editor.closeAllDialogs();
+        editor.dialogs().closeAll();
 
-        editor.openConfirmDialog ("Overwrite Preset", "\"Warm Bass\" already exists. Overwrite it?", "Overwrite", "Cancel", nullptr);
+        editor.dialogs().openConfirm ("Overwrite Preset", "\"Warm Bass\" already exists. Overwrite it?", "Overwrite", "Cancel", nullptr);
         save (editor, folder.getChildFile ("dialog-overwrite.png"));
-        editor.closeAllDialogs();
+        editor.dialogs().closeAll();
 
-        editor.showPresetBrowser();
+        editor.presets().showBrowser();
         save (editor, folder.getChildFile ("browser.png"));
-        editor.closePresetBrowser();
+        editor.presets().closeBrowser();
         trukotools::pumpMessages (100);
 
-        editor.showStateMenu (0, *editor.findControl ("slotAButton"));
+        editor.slots().showMenu (0);
         save (editor, folder.getChildFile ("state-menu.png"));
-        editor.closeStateMenu();
+        editor.slots().closeMenu();
         trukotools::pumpMessages (300);
         editor.removeFromDesktop();
     }
