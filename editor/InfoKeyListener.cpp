@@ -14,6 +14,10 @@ bool InfoKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*)
     if (ed == nullptr)
         return false;
 
+    // Tab between a dialog's buttons: the keyboard is in use, and its ring shows where it is.
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+        ed->focus().setKeyboardInUse (true);
+
     for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr; c = c->getParentComponent())
         if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
             return false;

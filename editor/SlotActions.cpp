@@ -137,6 +137,7 @@ void SlotActions::showMenu (int slot)
         },
         [weak] { if (auto* self = weak.get()) self->closeMenu(); });
     menu->setTitle (b == 0 ? "Slot A menu" : "Slot B menu");
+    menu->onKeyboardUse = [weak] { if (auto* self = weak.get()) self->links.focus.setKeyboardInUse (true); };
     menu->setSize (160, 128);
 
     opener = links.focus.keyboardOpener();

@@ -69,6 +69,8 @@ bool KelStateMenu::keyPressed (const juce::KeyPress& key)
     const auto down = key == juce::KeyPress (juce::KeyPress::downKey);
     if (! down && key != juce::KeyPress (juce::KeyPress::upKey))
         return false;
+    if (onKeyboardUse)
+        onKeyboardUse();
     auto current = -1;
     for (int i = 0; i < 4; ++i)
         if (rows[(size_t) i]->hasKeyboardFocus (false))

@@ -21,6 +21,9 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
+    // The arrows moved through the rows: the keyboard is in use.
+    std::function<void()> onKeyboardUse;
+
 private:
     std::function<void()> onClose;
     std::array<std::unique_ptr<BarButton>, 4> rows;

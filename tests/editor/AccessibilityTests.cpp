@@ -519,8 +519,11 @@ TEST_F (KeyboardEditor, TheSlotMenuOpensAndClosesFromTheKeyboard)
     ASSERT_NE (editor->slots().menu(), nullptr);
     const auto first = focusedTitle();
     EXPECT_NE (first, "Slot B");
+    editor->focus().setKeyboardInUse (false); // as if the menu had been opened with the mouse
     ui.key (down);
     EXPECT_NE (focusedTitle(), first) << "the arrows do not move in the menu";
+    editor->runTimerTickForTests();
+    EXPECT_TRUE (editor->findControl ("focusRing")->isVisible()) << "no ring on the menu's row";
     ui.key (escape);
     pumpMessages (300);
     EXPECT_EQ (editor->slots().menu(), nullptr);
@@ -575,11 +578,22 @@ TEST_F (KeyboardEditor, TabGoesRoundTheSaveDialogAndEscapeReturnsToItsOpener)
     ui.settle();
     ASSERT_EQ (editor->dialogs().count(), 1);
     EXPECT_EQ (focusedTitle(), "Preset name");
+    editor->focus().setKeyboardInUse (false); // as if the dialog had been opened with the mouse
     juce::StringArray visited;
     for (int i = 0; i < 3; ++i)
     {
         ui.key (juce::KeyPress (juce::KeyPress::tabKey));
         visited.add (focusedTitle());
+        if (i == 0)
+        {
+            // The ring shows which button the keyboard is on.
+            editor->runTimerTickForTests();
+            auto* ring = editor->findControl ("focusRing");
+            auto* button = juce::Component::getCurrentlyFocusedComponent();
+            ASSERT_NE (button, nullptr);
+            EXPECT_TRUE (ring->isVisible());
+            EXPECT_TRUE (editor->getLocalArea (ring, ring->getLocalBounds()).contains (editor->getLocalArea (button, button->getLocalBounds())));
+        }
     }
     EXPECT_EQ (visited[2], "Preset name") << visited.joinIntoString (" | ");
     EXPECT_NE (visited[0], visited[1]);
