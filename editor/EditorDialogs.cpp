@@ -9,11 +9,8 @@ EditorDialogs::EditorDialogs (Links l) : links (std::move (l)) {}
 void EditorDialogs::openConfirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
                                  const juce::String& cancelText, std::function<void (int)> callback)
 {
-    if (links.isClosing())
+    if (! readyToOpen())
         return;
-    nextOpener = openerFor (links.focus.keyboardOpener());
-    links.closeStateMenu();
-    links.closeBrowser();
     juce::Component::SafePointer<juce::Component> editor (&links.editor);
     KelDialog::showConfirmDialog (&links.editor, title, message, confirmText, cancelText,
                                   [editor, callback = std::move (callback)] (int result)
@@ -28,11 +25,8 @@ void EditorDialogs::openConfirm (const juce::String& title, const juce::String& 
 void EditorDialogs::openPresetName (const juce::String& title, const juce::String& message, const juce::String& initialText,
                                     std::function<void (int, const juce::String&)> callback)
 {
-    if (links.isClosing())
+    if (! readyToOpen())
         return;
-    nextOpener = openerFor (links.focus.keyboardOpener());
-    links.closeStateMenu();
-    links.closeBrowser();
     juce::Component::SafePointer<juce::Component> editor (&links.editor);
     KelDialog::showPresetNameDialog (&links.editor, title, message, initialText,
                                      [editor, callback = std::move (callback)] (int result, const juce::String& text)
@@ -42,6 +36,16 @@ void EditorDialogs::openPresetName (const juce::String& title, const juce::Strin
                                          if (editor != nullptr)
                                              editor->repaint();
                                      });
+}
+
+bool EditorDialogs::readyToOpen()
+{
+    if (links.isClosing())
+        return false;
+    nextOpener = openerFor (links.focus.keyboardOpener());
+    links.closeStateMenu();
+    links.closeBrowser();
+    return true;
 }
 
 juce::Component::SafePointer<juce::Component> EditorDialogs::openerFor (juce::Component::SafePointer<juce::Component> focused) const

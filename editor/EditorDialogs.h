@@ -45,6 +45,8 @@ public:
     KelDialog::KelDialogTextEditor* openTextField() const noexcept { return links.stack.openTextField(); }
 
 private:
+    // Before a dialog opens: none while closing; note who opened it; menus and the browser shut.
+    bool readyToOpen();
     juce::Component::SafePointer<juce::Component> openerFor (juce::Component::SafePointer<juce::Component> focused) const;
 
     Links links;
