@@ -78,4 +78,5 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
 };
 
 using trukotools::pumpMessages;
+using trukotools::pumpMessagesUntil;
 } // namespace trukotest

@@ -40,22 +40,8 @@ prefix="$deps/prefix"
 if [ ! -f "$prefix/.complete" ]; then
   echo "== Building libpng, libjpeg-turbo and FLAC for Windows (once)"
   rm -rf "$deps"
-  mkdir -p "$deps/apt/lists/partial" "$deps/apt/cache/archives/partial" "$deps/apt/sources" "$deps/src"
-  # Source packages from the archive this machine uses, through private lists and caches so
-  # that the system's own apt state is left alone.
-  archive="$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)"
-  archive="${archive:-http://deb.debian.org/debian}"
-  codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-sid}")"
-  suites="$codename"
-  [ "$codename" = sid ] || suites="$suites $codename-updates" # a release has updates; unstable has none
-  printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$archive" "$suites" > "$deps/apt/sources/debian-src.sources"
-  apt_private=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$deps/apt/sources"
-               -o Dir::State::Lists="$deps/apt/lists" -o Dir::Cache="$deps/apt/cache")
-  apt-get "${apt_private[@]}" -qq update 2> >(grep -v "RealFileExists" >&2)
-  (cd "$deps/src" && apt-get "${apt_private[@]}" -qq source --download-only libpng1.6 libjpeg-turbo flac \
-     2> >(grep -v -e "RealFileExists" -e "unsandboxed" >&2))
-  (cd "$deps/src" && for dsc in *.dsc; do dpkg-source -x "$dsc" > /dev/null; done)
+  . "$root/tools/common/debian-sources.sh"
+  debian_fetch_sources "$deps" libpng1.6 libjpeg-turbo flac
 
   cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
          -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -95,7 +81,7 @@ if [ "$package" = 1 ]; then
   # Shipped without its symbols (the exports a host needs stay).
   x86_64-w64-mingw32-strip --strip-unneeded "$stage/TRUKO.vst3/Contents/x86_64-win/TRUKO.vst3"
   cp "$root/LICENSE" "$stage/LICENSE.txt"
-  bash "$root/tools/windows/third_party_notices.sh" "$root" "$deps/src" > "$stage/THIRD-PARTY-NOTICES.txt"
+  bash "$root/tools/common/third_party_notices.sh" "$root" "$deps/src" windows > "$stage/THIRD-PARTY-NOTICES.txt"
   sed "s/@VERSION@/$version/g" "$root/resources/windows/INSTALL.txt" > "$stage/INSTALL.txt"
   zip_file="$root/dist/TRUKO-$version-windows-x64.zip"
   rm -f "$zip_file"

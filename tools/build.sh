@@ -24,7 +24,10 @@ for arg in "$@"; do
     case "$arg" in -*) echo "build.sh: unknown option $arg (only --package, first)" >&2; exit 2 ;; esac
 done
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+# The libraries the binaries link in rather than ask of the system, built once from Debian's
+# source packages.
+bash "$root/tools/linux/build-deps.sh" "$build/deps"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRUKO_LINUX_DEPS="$build/deps/prefix"
 if [ "$#" -gt 0 ]; then
     cmake --build "$build" -j"$(nproc)" --target "$@"
 else

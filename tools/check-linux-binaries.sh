@@ -2,12 +2,12 @@
 # What every shipped Linux binary (the VST3 and LV2 modules, the Standalone, truko-render) asks
 # of the machine it runs on, read from the binary itself (objdump -p / -T):
 #  - the libraries it needs (DT_NEEDED): only the C library's and the desktop's, so that it
-#    loads on any distribution with a recent enough C library;
+#    loads on any distribution with a recent enough C library; and no library search path
+#    of its own (RPATH/RUNPATH);
 #  - the newest C library symbol version it needs: at most the floor below (glibc 2.35: Ubuntu
 #    22.04, Debian 12, Fedora 36 and later);
 #  - no symbol version of the C++ runtime (GLIBCXX_, CXXABI_, GCC_): it is linked in;
 #  - what it exports: a module its entry points alone, a program nothing.
-# Libraries still taken from the system that are to be linked in are listed as such.
 #   tools/check-linux-binaries.sh [build folder]
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,8 +17,6 @@ glibc_floor="2.35"
 
 # The C library and what a desktop always has (JUCE opens X11 itself, at run time).
 allowed='^(libc\.so\.6|libm\.so\.6|libdl\.so\.2|libpthread\.so\.0|librt\.so\.1|ld-linux-x86-64\.so\.2|libasound\.so\.2)$'
-# Still taken from the system, to be linked in.
-pending='^(libfreetype\.so\.6|libz\.so\.1|libpng16\.so\.16|libjpeg\.so\.62|libFLAC\.so\.12)$'
 
 declare -A exports_of=(
   [vst3]="GetPluginFactory ModuleEntry ModuleExit"
@@ -40,18 +38,12 @@ for entry in "${binaries[@]}"; do
   [ -f "$binary" ] || { fail "missing: $binary"; continue; }
 
   needed="$(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}')"
-  still=()
   for lib in $needed; do
-    if [[ "$lib" =~ $allowed ]]; then
-      :
-    elif [[ "$lib" =~ $pending ]]; then
-      still+=("$lib")
-    else
-      fail "needs $lib, which not every distribution has under that name"
-    fi
+    [[ "$lib" =~ $allowed ]] || fail "needs $lib, which not every distribution has under that name"
   done
   echo "  needs: $(echo $needed)"
-  [ ${#still[@]} -eq 0 ] || echo "  still from the system (to be linked in): ${still[*]}"
+  search="$(objdump -p "$binary" | awk '$1 == "RPATH" || $1 == "RUNPATH" {print $2}')"
+  [ -z "$search" ] || fail "looks for libraries in $search (RPATH/RUNPATH), which the machine it runs on has not"
 
   versions="$(objdump -T "$binary" | grep -o '(\?\(GLIBC\|GLIBCXX\|CXXABI\|GCC\)_[0-9.]*' | tr -d '(' | sort -u)"
   newest="$(echo "$versions" | sed -n 's/^GLIBC_//p' | sort -V | tail -n 1)"
@@ -67,5 +59,5 @@ for entry in "${binaries[@]}"; do
   echo "  exports: ${exported:-nothing}"
   [ "$exported" = "$expected" ] || fail "exports '${exported}', expected '${expected}'"
 done
-[ $failed = 0 ] && echo "every binary asks only for the C library and the desktop (and the libraries listed as still to be linked in)"
+[ $failed = 0 ] && echo "every binary asks only for the C library and the desktop"
 exit $failed

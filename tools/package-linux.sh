@@ -7,6 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TRUKO_BUILD_DIR:-$root/build}"
 dist="${TRUKO_DIST_DIR:-$root/dist}"
+# Where the packages are staged (tests that package at the same time each give their own).
+staging="${TRUKO_PACKAGE_STAGING_DIR:-$build/package}"
 # shellcheck source=tools/common/release.sh
 . "$root/tools/common/release.sh"
 version="$(release_version "$root")"
@@ -19,7 +21,7 @@ done
 mkdir -p "$dist"
 
 # --- The Debian package ---------------------------------------------------------------------
-work="$build/package/deb"
+work="$staging/deb"
 stage="$work/truko_${version}_amd64"
 rm -rf "$work"
 mkdir -p "$stage/DEBIAN" "$stage/usr/bin" "$stage/usr/lib/vst3" "$stage/usr/lib/lv2" "$stage/usr/share/man/man1" \
@@ -32,8 +34,13 @@ for page in truko truko-render; do
   sed "s/@VERSION@/$version/g" "$root/resources/linux/$page.1" | gzip -9n > "$stage/usr/share/man/man1/$page.1.gz"
 done
 cp "$root/resources/linux/truko.desktop" "$stage/usr/share/applications/truko.desktop"
+mkdir -p "$stage/usr/share/lintian/overrides"
+cp "$root/resources/linux/lintian-overrides" "$stage/usr/share/lintian/overrides/truko"
 cp "$root/resources/linux/truko.svg" "$stage/usr/share/icons/hicolor/scalable/apps/truko.svg"
 release_copyright "$root" > "$stage/usr/share/doc/truko/copyright"
+# The libraries linked in (tools/linux/build-deps.sh) and their licences.
+[ -d "$build/deps/src" ] || { echo "package-linux: $build/deps/src is missing (run bash tools/build.sh first)" >&2; exit 1; }
+bash "$root/tools/common/third_party_notices.sh" "$root" "$build/deps/src" linux > "$stage/usr/share/doc/truko/THIRD-PARTY-NOTICES"
 release_debian_changelog "$root" | gzip -9n > "$stage/usr/share/doc/truko/changelog.gz"
 
 # Binaries without their symbols; everything owned by root, readable by all.
@@ -55,6 +62,7 @@ if ! shlibs="$(cd "$work/shlibs" && dpkg-shlibdeps -O "${binaries[@]}" 2> "$work
 fi
 depends="$(echo "$shlibs" | sed -n 's/^shlibs:Depends=//p')"
 [ -n "$depends" ] || { echo "package-linux: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+depends="$(release_portable_depends "$depends")"
 
 cat > "$stage/DEBIAN/control" <<CONTROL
 Package: truko
@@ -84,16 +92,17 @@ echo "Package: $deb"
 
 # --- The tarball ------------------------------------------------------------------------------
 name="TRUKO-$version-linux-x64"
-tar_stage="$build/package/$name"
+tar_stage="$staging/$name"
 rm -rf "$tar_stage"
 mkdir -p "$tar_stage"
 cp -R "$stage/usr/lib/vst3/TRUKO.vst3" "$stage/usr/lib/lv2/TRUKO.lv2" "$tar_stage/"
 cp "$root/resources/linux/install.sh" "$tar_stage/install.sh"
 chmod 0755 "$tar_stage/install.sh"
 cp "$root/LICENSE" "$tar_stage/LICENSE"
+cp "$stage/usr/share/doc/truko/THIRD-PARTY-NOTICES" "$tar_stage/THIRD-PARTY-NOTICES.txt"
 tarball="$dist/$name.tar.gz"
 rm -f "$tarball"
-tar -C "$build/package" --owner=0 --group=0 --numeric-owner --sort=name -czf "$tarball" "$name"
+tar -C "$staging" --owner=0 --group=0 --numeric-owner --sort=name -czf "$tarball" "$name"
 echo "Package: $tarball"
 
 release_checksums "$dist"

@@ -15,6 +15,8 @@ packages=(
   xvfb xauth sox librsvg2-bin openbox xdotool
   # Packaging: the Debian package's checks.
   dpkg-dev lintian
+  # The clean-root load test: a minimal Debian made with debootstrap.
+  debootstrap
   # The benchmark's peer: an open-source overdrive pedal (LV2), hosted through lilv.
   guitarix-lv2 liblilv-dev
   # An independent loudness meter (ITU-R BS.1770) for the Auto Level tests and benchmark.

@@ -24,7 +24,7 @@ check() { # description, then the command
 }
 
 dist="$work/dist"
-TRUKO_DIST_DIR="$dist" TRUKO_BUILD_DIR="$build" bash "$root/tools/package-linux.sh" || { echo "packaging failed"; exit 1; }
+TRUKO_DIST_DIR="$dist" TRUKO_BUILD_DIR="$build" TRUKO_PACKAGE_STAGING_DIR="$work/staging" bash "$root/tools/package-linux.sh" || { echo "packaging failed"; exit 1; }
 deb="$dist/truko_${version}_amd64.deb"
 
 # --- What the package holds -------------------------------------------------------------------
@@ -38,9 +38,11 @@ cat > "$expected" <<LIST
 ./usr/lib/lv2/TRUKO.lv2/ui.ttl
 ./usr/lib/vst3/TRUKO.vst3/Contents/x86_64-linux/TRUKO.so
 ./usr/share/applications/truko.desktop
+./usr/share/doc/truko/THIRD-PARTY-NOTICES
 ./usr/share/doc/truko/changelog.gz
 ./usr/share/doc/truko/copyright
 ./usr/share/icons/hicolor/scalable/apps/truko.svg
+./usr/share/lintian/overrides/truko
 ./usr/share/man/man1/truko-render.1.gz
 ./usr/share/man/man1/truko.1.gz
 LIST
@@ -57,10 +59,35 @@ computed_depends() {
   printf 'Source: truko\n\nPackage: truko\nArchitecture: amd64\n' > "$work/shlibs/debian/control"
   mapfile -t binaries < <(find "$work/extracted/usr" -type f \( -name '*.so' -o -path '*/usr/bin/*' \) | sort)
   again="$(cd "$work/shlibs" && dpkg-shlibdeps -O "${binaries[@]}" | sed -n 's/^shlibs:Depends=//p')"
+  again="$(release_portable_depends "$again")"
   echo "  Depends: $depends"
   [ -n "$depends" ] && [ "$depends" = "$again" ] && [[ "$depends" == *"libc6 (>="* ]]
 }
 check "its dependencies are the libraries the binaries link (dpkg-shlibdeps)" computed_depends
+
+# Every dependency names a package that the releases it is meant for have under that name:
+# the C library and ALSA, which the 64-bit time_t transition renamed in the newer ones.
+declare -A release_has=(
+  ["Debian 12"]="libc6 libasound2"
+  ["Debian 13"]="libc6 libasound2t64"
+  ["Ubuntu 22.04"]="libc6 libasound2"
+  ["Ubuntu 24.04"]="libc6 libasound2t64"
+)
+installs_on_every_release() {
+  local group name release ok=0 found
+  IFS=',' read -ra groups <<< "$(dpkg-deb --field "$deb" Depends)"
+  for release in "${!release_has[@]}"; do
+    for group in "${groups[@]}"; do
+      found=0
+      for name in $(echo "$group" | sed -E 's/\([^)]*\)//g; s/\|/ /g'); do
+        [[ " ${release_has[$release]} " == *" $name "* ]] && found=1
+      done
+      [ "$found" = 1 ] || { echo "  $release has no package for: $group"; ok=1; }
+    done
+  done
+  return $ok
+}
+check "every dependency exists in Debian 12 and 13 and Ubuntu 22.04 and 24.04" installs_on_every_release
 
 lintian_clean() {
   local status=0

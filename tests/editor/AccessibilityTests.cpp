@@ -281,15 +281,16 @@ TEST_F (KeyboardEditor, ValuesFollowTheParameters)
     for (const auto& c : cases)
     {
         setPlain (processor, c.parameter, c.plain);
-        pumpMessages (50);
         auto* value = handlerOf (c.control).getValueInterface();
         ASSERT_NE (value, nullptr) << c.control;
-        EXPECT_EQ (value->getCurrentValueAsString().replace (minus, "-"), c.value) << c.control;
+        const auto shown = [&] { return value->getCurrentValueAsString().replace (minus, "-"); };
+        pumpMessagesUntil ([&] { return shown() == c.value; });
+        EXPECT_EQ (shown(), c.value) << c.control;
     }
 
     // The Bypass toggle's checked state is the parameter's.
     setPlain (processor, "bypassOn", 1.0f);
-    pumpMessages (50);
+    pumpMessagesUntil ([&] { return handlerOf ("bypassSwitch").getCurrentState().isChecked(); });
     EXPECT_TRUE (handlerOf ("bypassSwitch").getCurrentState().isChecked());
 
     // A screen reader sets a slider's value as one gesture.

@@ -18,4 +18,20 @@ inline void pumpMessages (int milliseconds)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
 }
+
+// Runs the message loop until the condition holds or the time is up (then says whether it
+// held). For displays that follow a parameter on a timer: a loaded machine (sanitizers, a
+// Debug build, a parallel suite) may take several ticks.
+template <typename Condition>
+bool pumpMessagesUntil (Condition&& condition, int timeoutMilliseconds = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+        pumpMessages (5);
+    }
+    return true;
+}
 } // namespace trukotools

@@ -50,6 +50,13 @@ release_copyright() { # root
   done < "$1/resources/linux/copyright.in"
 }
 
+# The Debian package's Depends from what dpkg-shlibdeps works out here (Debian 12), with an
+# alternative for each library that later releases renamed for their 64-bit time_t (Debian 13,
+# Ubuntu 24.04: libasound2t64), so that the package installs on all of them.
+release_portable_depends() { # depends
+  echo "$1" | sed -E 's/(^|, )libasound2 (\([^)]*\))/\1libasound2 \2 | libasound2t64/'
+}
+
 # dist/SHA256SUMS: every file in dist/ but itself.
 release_checksums() { # dist
   (cd "$1" && find . -maxdepth 1 -type f ! -name 'SHA256SUMS*' -printf '%f\n' | LC_ALL=C sort | xargs -r -d '\n' sha256sum > SHA256SUMS.new \

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The Debian package tried on a bare Debian (a CTest test; tools/build.sh first): a minimal root
+# made with debootstrap --variant=minbase from the archive apt uses here (made once, kept in the
+# build folder), into which nothing but the package's Depends is installed. There:
+#  - dpkg -i installs the package and apt-get -f finds nothing to add;
+#  - every shipped binary finds every library it needs;
+#  - the packaged truko-render renders the demo through the packaged VST3 exactly as the build
+#    does through the build's module;
+#  - the packaged LV2 library loads and starts (a small C host), and lv2ls and lv2info find it.
+# Where no root can be made (not root, no debootstrap, no archive), it says why and is skipped
+# (exit code 77), never passed.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${TRUKO_BUILD_DIR:-$root/build}"
+. "$root/tools/common/release.sh"
+. "$root/tools/common/debian-sources.sh"
+version="$(release_version "$root")"
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+[ "$(id -u)" = 0 ] || skip "making a Debian root and entering it (chroot) needs root"
+command -v debootstrap > /dev/null || skip "debootstrap is not installed (bash tools/setup.sh installs it)"
+
+# --- The bare root, made once ------------------------------------------------------------------
+codename="$(debian_codename)"
+archive="$(debian_archive)"
+cache="$build/clean-root"
+base="$cache/minbase-$codename.tar"
+if [ ! -f "$base" ]; then
+  echo "Making a minimal $codename root from $archive (once)"
+  rm -rf "$cache/making"
+  mkdir -p "$cache"
+  debootstrap --variant=minbase "$codename" "$cache/making" "$archive" > "$cache/debootstrap.log" 2>&1 ||
+    { rm -rf "$cache/making"; skip "debootstrap could not make a $codename root from $archive (see $cache/debootstrap.log)"; }
+  tar -C "$cache/making" -cf "$base.part" . && mv "$base.part" "$base"
+  rm -rf "$cache/making"
+fi
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/truko-clean-root.XXXXXX")"
+bare="$work/root"
+cleanup() {
+  umount "$bare/proc" 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$bare"
+tar -C "$bare" -xf "$base"
+cp /etc/resolv.conf "$bare/etc/resolv.conf"
+mount -t proc proc "$bare/proc" 2> /dev/null || true # not everywhere allowed; nothing below needs it
+in_root() {
+  chroot "$bare" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+failures=0
+check() { # description, then the command
+  local what="$1"; shift
+  if "$@"; then echo "[ PASS ] $what"; else echo "[ FAIL ] $what"; failures=$((failures + 1)); fi
+}
+
+TRUKO_DIST_DIR="$work/dist" TRUKO_BUILD_DIR="$build" TRUKO_PACKAGE_STAGING_DIR="$work/staging" bash "$root/tools/package-linux.sh" > /dev/null ||
+  { echo "packaging failed"; exit 1; }
+deb="$work/dist/truko_${version}_amd64.deb"
+depends="$(dpkg-deb --field "$deb" Depends)"
+echo "Depends: $depends"
+in_root apt-get -qq update > "$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log"; skip "the bare root cannot reach $archive"; }
+
+# --- Only the Depends, then the package ----------------------------------------------------------
+installs_alone() {
+  cp "$deb" "$bare/tmp/truko.deb"
+  in_root apt-get -qq -y --no-install-recommends satisfy "$depends" > "$work/satisfy.log" 2>&1 ||
+    { cat "$work/satisfy.log"; return 1; }
+  in_root dpkg -i /tmp/truko.deb > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; return 1; }
+  in_root apt-get -s -f install > "$work/fix.log" 2>&1 || { cat "$work/fix.log"; return 1; }
+  grep -q "^0 upgraded, 0 newly installed" "$work/fix.log" || { sed 's/^/  /' "$work/fix.log"; return 1; }
+}
+check "with only its Depends installed, dpkg -i installs it and apt-get -f finds nothing to add" installs_alone
+
+every_library_found() {
+  local binary ok=0
+  for binary in /usr/bin/truko /usr/bin/truko-render /usr/lib/vst3/TRUKO.vst3/Contents/x86_64-linux/TRUKO.so \
+                /usr/lib/lv2/TRUKO.lv2/libTRUKO.so; do
+    in_root /lib64/ld-linux-x86-64.so.2 --list "$binary" > "$work/list.txt" 2>&1 || { echo "  $binary:"; cat "$work/list.txt"; ok=1; continue; }
+    if grep -q "not found" "$work/list.txt"; then echo "  $binary:"; grep "not found" "$work/list.txt"; ok=1; fi
+  done
+  return $ok
+}
+check "every binary finds every library it needs there" every_library_found
+
+renders_as_the_build() {
+  "$build/truko-render" "$root/resources/demo/drum-loop.wav" "$work/build.wav" --bits 32 \
+    --plugin "$build/Truko_artefacts/Release/VST3/TRUKO.vst3" > /dev/null || return 1
+  cp "$root/resources/demo/drum-loop.wav" "$bare/tmp/demo.wav"
+  in_root /usr/bin/truko-render /tmp/demo.wav /tmp/packaged.wav --bits 32 > "$work/render.log" 2>&1 ||
+    { cat "$work/render.log"; return 1; }
+  cmp "$work/build.wav" "$bare/tmp/packaged.wav"
+}
+check "the packaged truko-render renders the demo through the packaged VST3 as the build does" renders_as_the_build
+
+lv2_loads() {
+  gcc -std=c11 -D_GNU_SOURCE -O2 -o "$bare/tmp/load-lv2" "$root/tools/linux/load-lv2.c" || return 1
+  in_root /tmp/load-lv2 /usr/lib/lv2/TRUKO.lv2/libTRUKO.so /usr/lib/lv2/TRUKO.lv2/ > "$work/lv2.log" 2>&1
+  local status=$?
+  sed 's/^/  /' "$work/lv2.log"
+  [ "$status" = 0 ] && grep -q "started" "$work/lv2.log"
+}
+check "the packaged LV2 library loads and starts there" lv2_loads
+
+# lilv's tools come last: what they install must not count as what the package needs.
+lv2_listed() {
+  local uri
+  uri="$(sed -n 's/^plugin \(.*\): started$/\1/p' "$work/lv2.log" | head -n 1)"
+  [ -n "$uri" ] || { echo "  no plug-in URI from the library"; return 1; }
+  in_root apt-get -qq -y --no-install-recommends install lilv-utils > "$work/lilv.log" 2>&1 || { cat "$work/lilv.log"; return 1; }
+  in_root lv2ls | grep -qxF "$uri" || { echo "  lv2ls does not list $uri"; return 1; }
+  in_root lv2info "$uri" > "$work/lv2info.txt" 2>&1 || { cat "$work/lv2info.txt"; return 1; }
+  grep -q "Name: *TRUKO" "$work/lv2info.txt" || { head -20 "$work/lv2info.txt"; return 1; }
+}
+check "lv2ls and lv2info find the packaged LV2 there" lv2_listed
+
+echo "Clean root: $failures failed"
+[ "$failures" = 0 ]
