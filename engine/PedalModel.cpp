@@ -226,45 +226,61 @@ void PedalModel::handleVoicingChange()
 template <bool varying, PedalModel::Hook hook>
 void PedalModel::runTruko (const ChunkInput& in, float* out) noexcept
 {
+    // Everything the loops read is copied into locals first: the stores to out could otherwise
+    // alias it, and the compiler would load it again on every sample.
     auto rumble = rumbleCut.load();
     auto bump = lowBump.load();
+    const auto* left = in.left;
+    const auto* right = in.right;
+    const auto n = in.numSamples;
+    TptLanes alongside {};
+    if constexpr (hook == Hook::stepOnInput)
+        alongside = *in.alongside;
+    const auto oversampled = trukoResampler.factor() > 1;
 
-    if (trukoResampler.factor() > 1)
+    if (oversampled)
     {
         // The filters here; the shaper at the higher rate.
-        for (int i = 0; i < in.numSamples; ++i)
+        for (int i = 0; i < n; ++i)
         {
-            const auto x = lanes::loadPair (in.left + i, in.right + i);
+            const auto x = lanes::loadPair (left + i, right + i);
             if constexpr (hook == Hook::stepOnInput)
-                in.alongside->highPass (x);
+                alongside.highPass (x);
             lanes::storeFrame (out + 2 * i, lanes::narrow (bump.process (rumble.process (lanes::widen (x)))));
         }
-        rumbleCut.store (rumble, in.numChannels);
-        lowBump.store (bump, in.numChannels);
-
-        runTrukoKernelOversampled (out, in.numChannels, in.numSamples, varying);
-        for (int i = 0; i < 2 * in.numSamples; ++i)
-            out[i] *= trukoTrim;
-        return;
     }
-
-    const auto* gain = controls.o.data();
-    const auto lowest = Lanes::expand (-1.0f), highest = Lanes::expand (1.0f);
-
-    for (int i = 0; i < in.numSamples; ++i)
+    else
     {
-        const auto x = lanes::loadPair (in.left + i, in.right + i);
-        if constexpr (hook == Hook::stepOnInput)
-            in.alongside->highPass (x);
-        const auto filtered = lanes::narrow (bump.process (rumble.process (lanes::widen (x))));
-        const auto a = Lanes::min (Lanes::max (filtered, lowest), highest) * gain[varying ? i : 0];
-        lanes::storeFrame (out + 2 * i, trukoPolynomial (a));
+        const auto* gain = controls.o.data();
+        const auto steadyGain = Lanes::expand (gain[0]);
+        const auto lowest = Lanes::expand (-1.0f), highest = Lanes::expand (1.0f);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = lanes::loadPair (left + i, right + i);
+            if constexpr (hook == Hook::stepOnInput)
+                alongside.highPass (x);
+            const auto filtered = lanes::narrow (bump.process (rumble.process (lanes::widen (x))));
+            const auto g = varying ? Lanes::expand (gain[i]) : steadyGain;
+            const auto a = Lanes::min (Lanes::max (filtered, lowest), highest) * g;
+            lanes::storeFrame (out + 2 * i, trukoPolynomial (a));
+        }
     }
 
+    if constexpr (hook == Hook::stepOnInput)
+        *in.alongside = alongside;
     rumbleCut.store (rumble, in.numChannels);
     lowBump.store (bump, in.numChannels);
 
-    fastTanhInPlace (out, 2 * in.numSamples, trukoTrim);
+    if (oversampled)
+    {
+        runTrukoKernelOversampled (out, in.numChannels, n, varying);
+        for (int i = 0; i < 2 * n; ++i)
+            out[i] *= trukoTrim;
+    }
+    else
+    {
+        fastTanhInPlace (out, 2 * n, trukoTrim);
+    }
 }
 
 template <bool varying, PedalModel::Hook hook>
@@ -277,44 +293,61 @@ void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
 
     const auto* step = controls.slewStep.data();
     const auto* v = controls.v.data();
+    // The loops' inputs in locals, as in runTruko.
+    const auto* left = in.left;
+    const auto* right = in.right;
+    const auto n = in.numSamples;
 
-    if (trukoResampler.factor() > 1)
+    if (trukoneResampler.factor() > 1)
     {
         // The filters here; the slew limiter and the saturator at the higher rate.
-        for (int i = 0; i < in.numSamples; ++i)
+        TptLanes alongside {};
+        if constexpr (hook == Hook::stepOnInput)
+            alongside = *in.alongside;
+        for (int i = 0; i < n; ++i)
         {
-            const auto x = lanes::loadPair (in.left + i, in.right + i);
+            const auto x = lanes::loadPair (left + i, right + i);
             if constexpr (hook == Hook::stepOnInput)
-                in.alongside->highPass (x);
+                alongside.highPass (x);
             lanes::storeFrame (clean + 2 * i, lanes::narrow (presence.process (mid.process (shelf.process (lanes::widen (x))))));
         }
+        if constexpr (hook == Hook::stepOnInput)
+            *in.alongside = alongside;
         lowShelf.store (shelf, in.numChannels);
         midPeak.store (mid, in.numChannels);
         presencePeak.store (presence, in.numChannels);
 
-        runTrukoneKernelOversampled (clean, out, in.numChannels, in.numSamples, varying);
+        runTrukoneKernelOversampled (clean, out, in.numChannels, n, varying);
     }
     else
     {
         const auto before = slewLimiter;
+        auto limiter = slewLimiter;
+        const auto settling = slewSettling;
+        TptLanes alongside {};
+        if constexpr (hook == Hook::stepOnInput)
+            alongside = *in.alongside;
         auto quiet = false;
-        for (int i = 0; i < in.numSamples; ++i)
+        for (int i = 0; i < n; ++i)
         {
             // Where the limiter has not been busy lately, no pull can start within the next few
             // samples: they run the plain limiter.
             if (i % SlewLimiterLanes::checkLength == 0)
-                quiet = slewLimiter.isQuiet (slewSettling);
+                quiet = limiter.isQuiet (settling);
             const auto k = varying ? i : 0;
-            const auto x = lanes::loadPair (in.left + i, in.right + i);
+            const auto x = lanes::loadPair (left + i, right + i);
             if constexpr (hook == Hook::stepOnInput)
-                in.alongside->highPass (x);
+                alongside.highPass (x);
             const auto m = lanes::narrow (presence.process (mid.process (shelf.process (lanes::widen (x)))));
             lanes::storeFrame (clean + 2 * i, m);
             const auto r = WideLanes::expand (step[k]);
-            const auto slew = quiet ? slewLimiter.processQuiet (lanes::widen (m), r, slewSettling)
-                                    : slewLimiter.process (lanes::widen (m), r, slewSettling);
+            const auto slew = quiet ? limiter.processQuiet (lanes::widen (m), r, settling)
+                                    : limiter.process (lanes::widen (m), r, settling);
             lanes::storeFrame (out + 2 * i, trukoneArgument (v[k], lanes::narrow (slew)));
         }
+        if constexpr (hook == Hook::stepOnInput)
+            *in.alongside = alongside;
+        slewLimiter = limiter;
 
         lowShelf.store (shelf, in.numChannels);
         midPeak.store (mid, in.numChannels);
@@ -334,16 +367,21 @@ void PedalModel::runTrukone (const ChunkInput& in, float* out) noexcept
     const auto trim = trukoneTrim;
     const auto* saturatedShare = controls.saturatedShare.data();
     const auto* cleanShare = controls.cleanShare.data();
-    for (int i = 0; i < in.numSamples; ++i)
+    FilterPairLanes outputFilters {};
+    if constexpr (hook == Hook::filterOutput)
+        outputFilters = *in.outputFilters;
+    for (int i = 0; i < n; ++i)
     {
         const auto k = varying ? i : 0;
         const auto blend = lanes::loadFrame (out + 2 * i) * saturatedShare[k] + lanes::loadFrame (clean + 2 * i) * cleanShare[k];
         const auto y = air.process (blend) * trim;
         if constexpr (hook == Hook::filterOutput)
-            lanes::storeFrame (out + 2 * i, in.outputFilters->process (y));
+            lanes::storeFrame (out + 2 * i, outputFilters.process (y));
         else
             lanes::storeFrame (out + 2 * i, y);
     }
+    if constexpr (hook == Hook::filterOutput)
+        *in.outputFilters = outputFilters;
     airPeak.store (air, in.numChannels);
 }
 
@@ -427,7 +465,7 @@ void PedalModel::runTrukoKernelOversampled (float* samples, int numChannels, int
 
 void PedalModel::runTrukoneKernelOversampled (float* clean, float* out, int numChannels, int n, bool varying) noexcept
 {
-    const auto factor = trukoResampler.factor();
+    const auto factor = trukoneResampler.factor();
     const auto numValues = varying ? n : 1;
     for (int k = 0; k < numValues; ++k)
         slewSteps[(size_t) k] = controls.slewStep[(size_t) k] / (float) factor;
