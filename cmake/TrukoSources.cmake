@@ -6,6 +6,8 @@ set(TRUKO_ENGINE_SOURCES
     engine/Oversampler.cpp
     engine/PedalKernel.cpp
     engine/PedalModel.cpp
+    engine/TrukoVoicing.cpp
+    engine/TrukoneVoicing.cpp
     engine/FilterSection.cpp
     engine/OutputLimiter.cpp
     engine/PhaseDelay.cpp
