@@ -96,4 +96,23 @@ struct VoicingChunk
 
 // Which of those a voicing's loop takes along (see PedalModel::process).
 enum class VoicingHook { none, stepOnInput, filterOutput };
+
+// A voicing's filter stage alone over a chunk, both channels side by side in double precision,
+// written as frames: what runs at the host rate before an oversampled kernel. `filters` maps a
+// pair of samples to the filtered pair; the filters stepped alongside (a local copy) are
+// stepped on the input where the hook asks for it.
+template <VoicingHook hook, typename Filters>
+inline void runFilterStage (const VoicingChunk& in, TptLanes& alongside, float* out, Filters&& filters) noexcept
+{
+    const auto* left = in.left;
+    const auto* right = in.right;
+    const auto n = in.numSamples;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = lanes::loadPair (left + i, right + i);
+        if constexpr (hook == VoicingHook::stepOnInput)
+            alongside.highPass (x);
+        lanes::storeFrame (out + 2 * i, lanes::narrow (filters (lanes::widen (x))));
+    }
+}
 } // namespace truko

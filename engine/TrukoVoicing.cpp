@@ -55,13 +55,7 @@ void TrukoVoicing::run (const VoicingChunk& in, const DriveControlBlock& control
     if (oversampled)
     {
         // The filters here; the shaper at the higher rate.
-        for (int i = 0; i < n; ++i)
-        {
-            const auto x = lanes::loadPair (left + i, right + i);
-            if constexpr (hook == VoicingHook::stepOnInput)
-                alongside.highPass (x);
-            lanes::storeFrame (out + 2 * i, lanes::narrow (bump.process (rumble.process (lanes::widen (x)))));
-        }
+        runFilterStage<hook> (in, alongside, out, [&] (WideLanes x) { return bump.process (rumble.process (x)); });
     }
     else
     {

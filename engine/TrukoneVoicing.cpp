@@ -113,13 +113,8 @@ void TrukoneVoicing::run (const VoicingChunk& in, const DriveControlBlock& contr
     if (resampler.factor() > 1)
     {
         // The filters here; the slew limiter and the saturator at the higher rate.
-        for (int i = 0; i < n; ++i)
-        {
-            const auto x = lanes::loadPair (left + i, right + i);
-            if constexpr (hook == VoicingHook::stepOnInput)
-                alongside.highPass (x);
-            lanes::storeFrame (clean + 2 * i, lanes::narrow (presence.process (mid.process (shelf.process (lanes::widen (x))))));
-        }
+        runFilterStage<hook> (in, alongside, clean,
+                              [&] (WideLanes x) { return presence.process (mid.process (shelf.process (x))); });
         if constexpr (hook == VoicingHook::stepOnInput)
             *in.alongside = alongside;
         lowShelf.store (shelf, in.numChannels);
