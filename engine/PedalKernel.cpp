@@ -112,10 +112,38 @@ namespace
     // its middle.
     constexpr float closestNeighbours = 0.02f;
 
-    inline float shapeBetween (float o, float x0, float x1) noexcept
+    // The argument of the tanh there (the shaper is trukoShape of it). The tanh of every close
+    // pair of a call is taken at once, in the array form, at the end (the same bits as the
+    // scalar form, at a fraction of its cost where neighbours are close, as they mostly are at
+    // the higher rates).
+    inline float polynomialBetween (float o, float x0, float x1) noexcept
     {
-        return trukoShape (o * std::clamp ((x0 + x1) * 0.5f, -1.0f, 1.0f));
+        return trukoPolynomial (o * std::clamp ((x0 + x1) * 0.5f, -1.0f, 1.0f));
     }
+
+    // Where neighbours are close, the place and the tanh's argument, to be shaped later. Only
+    // places inside the gain's stretch count: the loops run whole fours or eights past its end,
+    // where the next stretch (or the padding) writes its own means.
+    struct ClosePairs
+    {
+        int* indices;
+        float* arguments;
+        int count = 0;
+
+        void add (int index, float o, const float* x) noexcept
+        {
+            indices[count] = index;
+            arguments[count] = polynomialBetween (o, x[index - 1], x[index]);
+            ++count;
+        }
+
+        void shapeInto (float* mean) noexcept
+        {
+            fastTanhInPlace (arguments, count);
+            for (int c = 0; c < count; ++c)
+                mean[indices[c]] = arguments[c];
+        }
+    };
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     // The shaper's integrals and means, eight lanes at a time: the same operations in the same
@@ -205,7 +233,7 @@ namespace
     // mean[i] = (F (x[i]) − F (x[i − 1])) / (x[i] − x[i − 1]), or the shaper at the middle of
     // close neighbours.
     __attribute__ ((target ("avx2"))) void wideMeans (const float* x, const float* integral, float* mean, int start, int end,
-                                                      const TrukoShaperAntialiased::GainTerms& terms) noexcept
+                                                      const TrukoShaperAntialiased::GainTerms& terms, ClosePairs& closePairs) noexcept
     {
         const auto o = _mm256_set1_ps (terms.gain);
         const auto closest = _mm256_set1_ps (closestNeighbours);
@@ -215,22 +243,23 @@ namespace
             _mm256_storeu_ps (mean + i, _mm256_div_ps (_mm256_sub_ps (_mm256_loadu_ps (integral + i + 1), _mm256_loadu_ps (integral + i)), dx));
             if (auto close = _mm256_movemask_ps (_mm256_cmp_ps (_mm256_mul_ps (wide::abs (dx), o), closest, _CMP_LT_OQ)); close != 0)
                 for (int k = 0; k < 8; ++k)
-                    if ((close & (1 << k)) != 0)
-                        mean[i + k] = shapeBetween (terms.gain, x[i + k - 1], x[i + k]);
+                    if ((close & (1 << k)) != 0 && i + k < end)
+                        closePairs.add (i + k, terms.gain, x);
         }
     }
     constexpr bool haveWideShaper = true;
 #else
     constexpr bool haveWideShaper = false;
     void wideIntegrals (const float*, float*, int, int, const TrukoShaperAntialiased::GainTerms&) noexcept {}
-    void wideMeans (const float*, const float*, float*, int, int, const TrukoShaperAntialiased::GainTerms&) noexcept {}
+    void wideMeans (const float*, const float*, float*, int, int, const TrukoShaperAntialiased::GainTerms&, ClosePairs&) noexcept {}
 #endif
 }
 
 TrukoShaperAntialiased::TrukoShaperAntialiased()
 {
-    for (auto* work : { &inputs, &integrals, &means })
+    for (auto* work : { &inputs, &integrals, &means, &closeArguments })
         work->assign ((size_t) maxSamples + 12, 0.0f);
+    closeIndices.assign ((size_t) maxSamples + 12, 0);
 }
 
 void TrukoShaperAntialiased::setGains (const float* gains, int count) noexcept
@@ -253,6 +282,7 @@ void TrukoShaperAntialiased::process (int channel, float* samples, int n, int sa
     // integral[i] is the antiderivative at x[i − 1].
     auto* integral = integrals.data();
     auto* mean = means.data();
+    ClosePairs closePairs { closeIndices.data(), closeArguments.data() };
     const auto wide = haveWideShaper && activeInstructionPath() == InstructionPath::avx2;
 
     for (int start = 0, g = 0; start < n; start += samplesPerGain, ++g)
@@ -262,7 +292,7 @@ void TrukoShaperAntialiased::process (int channel, float* samples, int n, int sa
         if (wide && end - start >= 8)
         {
             wideIntegrals (x, integral, start, end, terms);
-            wideMeans (x, integral, mean, start, end, terms);
+            wideMeans (x, integral, mean, start, end, terms, closePairs);
             continue;
         }
 
@@ -278,11 +308,12 @@ void TrukoShaperAntialiased::process (int channel, float* samples, int n, int sa
             const auto close = Lanes::lessThan (Lanes::abs (dx) * o, Lanes::expand (closestNeighbours));
             if (lanes::any (close))
                 for (int k = 0; k < 4; ++k)
-                    if (close.get ((size_t) k) != 0)
-                        mean[i + k] = shapeBetween (o, x[i + k - 1], x[i + k]);
+                    if (close.get ((size_t) k) != 0 && i + k < end)
+                        closePairs.add (i + k, o, x);
         }
     }
 
+    closePairs.shapeInto (mean);
     std::copy (mean, mean + n, samples);
     previous[(size_t) channel] = x[n - 1];
 }

@@ -137,8 +137,10 @@ private:
     static constexpr int maxSamples = maxChunkSamples * 16;
     std::array<float, 2> previous {};
     // Work space for one call (on the heap, made once): the inputs with the one before in
-    // front, the antiderivative at each, and the means.
-    std::vector<float> inputs, integrals, means;
+    // front, the antiderivative at each, the means, and where neighbours lie close, their
+    // places and the arguments of the tanh there.
+    std::vector<float> inputs, integrals, means, closeArguments;
+    std::vector<int> closeIndices;
 };
 
 // TRUKONE's slew limiter and the argument of its saturator, anti-aliased: the input is read as straight lines between its
