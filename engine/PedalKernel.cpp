@@ -130,10 +130,12 @@ namespace
         float* arguments;
         int count = 0;
 
-        void add (int index, float o, const float* x) noexcept
+        void add (int index, float o, const float* x) noexcept { addArgument (index, polynomialBetween (o, x[index - 1], x[index])); }
+
+        void addArgument (int index, float argument) noexcept
         {
             indices[count] = index;
-            arguments[count] = polynomialBetween (o, x[index - 1], x[index]);
+            arguments[count] = argument;
             ++count;
         }
 
@@ -241,10 +243,29 @@ namespace
         {
             const auto dx = _mm256_sub_ps (_mm256_loadu_ps (x + i), _mm256_loadu_ps (x + i - 1));
             _mm256_storeu_ps (mean + i, _mm256_div_ps (_mm256_sub_ps (_mm256_loadu_ps (integral + i + 1), _mm256_loadu_ps (integral + i)), dx));
-            if (auto close = _mm256_movemask_ps (_mm256_cmp_ps (_mm256_mul_ps (wide::abs (dx), o), closest, _CMP_LT_OQ)); close != 0)
-                for (int k = 0; k < 8; ++k)
-                    if ((close & (1 << k)) != 0 && i + k < end)
-                        closePairs.add (i + k, terms.gain, x);
+            auto close = _mm256_movemask_ps (_mm256_cmp_ps (_mm256_mul_ps (wide::abs (dx), o), closest, _CMP_LT_OQ));
+            if (end - i < 8)
+                close &= (1 << (end - i)) - 1;
+            if (close == 0)
+                continue;
+
+            // The tanh's arguments at the middles, all eight lanes at once (polynomialBetween's
+            // operations in its order), then the close ones noted.
+            const auto middle = _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (x + i - 1), _mm256_loadu_ps (x + i)), _mm256_set1_ps (0.5f));
+            const auto a = _mm256_mul_ps (o, wide::limit (_mm256_set1_ps (-1.0f), _mm256_set1_ps (1.0f), middle));
+            const auto a2 = _mm256_mul_ps (a, a);
+            const auto a3 = _mm256_mul_ps (a2, a);
+            const auto a5 = _mm256_mul_ps (a3, a2);
+            auto p = _mm256_add_ps (a, _mm256_mul_ps (a2, _mm256_set1_ps (0.2f)));
+            p = _mm256_sub_ps (p, _mm256_mul_ps (a3, _mm256_set1_ps (0.6f)));
+            p = _mm256_add_ps (p, _mm256_mul_ps (a5, _mm256_set1_ps (0.4f)));
+            alignas (32) float arguments[8];
+            _mm256_store_ps (arguments, p);
+            for (; close != 0; close &= close - 1)
+            {
+                const auto k = __builtin_ctz ((unsigned) close);
+                closePairs.addArgument (i + k, arguments[k]);
+            }
         }
     }
     constexpr bool haveWideShaper = true;
