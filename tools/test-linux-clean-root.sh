@@ -38,14 +38,17 @@ fi
 work="$(mktemp -d "${TMPDIR:-/tmp}/truko-clean-root.XXXXXX")"
 bare="$work/root"
 cleanup() {
-  umount "$bare/proc" 2> /dev/null
+  umount "$bare/proc" 2> /dev/null || umount -l "$bare/proc" 2> /dev/null
+  # Never delete through a mount that is still there.
+  if mountpoint -q "$bare/proc" 2> /dev/null; then echo "left $work in place: $bare/proc is still mounted"; return; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 mkdir -p "$bare"
 tar -C "$bare" -xf "$base"
 cp /etc/resolv.conf "$bare/etc/resolv.conf"
-mount -t proc proc "$bare/proc" 2> /dev/null || true # not everywhere allowed; nothing below needs it
+# The render tool finds the module installed beside it through /proc/self/exe.
+mount -t proc proc "$bare/proc" 2> /dev/null || skip "cannot mount /proc in the bare root (not allowed here)"
 in_root() {
   chroot "$bare" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive "$@"
