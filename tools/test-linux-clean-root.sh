@@ -17,6 +17,23 @@ build="${TRUKO_BUILD_DIR:-$root/build}"
 version="$(release_version "$root")"
 
 skip() { echo "SKIPPED: $*"; exit 77; }
+broken() { echo "FAILED: $*"; exit 1; }
+
+# Takes away whatever is mounted at or below a folder (debootstrap mounts proc and sys in the
+# root it makes, and a run killed by a timeout leaves its own /proc), then the folder: never
+# deleting through a mount.
+remove_root() { # folder
+  local folder mount
+  folder="$(realpath -m "$1")"
+  [ -e "$folder" ] || return 0
+  awk -v f="$folder" '$2 == f || index($2, f "/") == 1 {print $2}' /proc/self/mounts | sort -r |
+    while IFS= read -r mount; do umount "$mount" 2> /dev/null || umount -l "$mount"; done
+  if awk -v f="$folder" '$2 == f || index($2, f "/") == 1 {found = 1} END {exit !found}' /proc/self/mounts; then
+    echo "left $folder in place: something is still mounted in it"
+    return 1
+  fi
+  rm -rf "$folder"
+}
 [ "$(id -u)" = 0 ] || skip "making a Debian root and entering it (chroot) needs root"
 command -v debootstrap > /dev/null || skip "debootstrap is not installed (bash tools/setup.sh installs it)"
 
@@ -25,28 +42,31 @@ codename="$(debian_codename)"
 archive="$(debian_archive)"
 cache="$build/clean-root"
 base="$cache/minbase-$codename.tar"
+# Roots that runs killed by a timeout left behind (an hour old: not a run going on beside this).
+find "${TMPDIR:-/tmp}" -maxdepth 1 -type d -name 'truko-clean-root.*' -mmin +60 -print0 |
+  while IFS= read -r -d '' left; do remove_root "$left"; done
+
 if [ ! -f "$base" ]; then
   echo "Making a minimal $codename root from $archive (once)"
-  rm -rf "$cache/making"
+  remove_root "$cache/making" || broken "an earlier root could not be taken away"
   mkdir -p "$cache"
-  debootstrap --variant=minbase "$codename" "$cache/making" "$archive" > "$cache/debootstrap.log" 2>&1 ||
-    { rm -rf "$cache/making"; skip "debootstrap could not make a $codename root from $archive (see $cache/debootstrap.log)"; }
-  tar -C "$cache/making" -cf "$base.part" . && mv "$base.part" "$base"
-  rm -rf "$cache/making"
+  if ! debootstrap --variant=minbase "$codename" "$cache/making" "$archive" > "$cache/debootstrap.log" 2>&1; then
+    remove_root "$cache/making"
+    skip "debootstrap could not make a $codename root from $archive (see $cache/debootstrap.log)"
+  fi
+  # Whatever debootstrap left mounted is taken away: the kept root has empty /proc and /sys.
+  remove_root "$cache/making/proc" && remove_root "$cache/making/sys" || broken "debootstrap left mounts behind"
+  mkdir -p "$cache/making/proc" "$cache/making/sys"
+  { tar -C "$cache/making" -cf "$base.part" . && mv "$base.part" "$base"; } || broken "could not keep the root in $base"
+  remove_root "$cache/making"
 fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/truko-clean-root.XXXXXX")"
 bare="$work/root"
-cleanup() {
-  umount "$bare/proc" 2> /dev/null || umount -l "$bare/proc" 2> /dev/null
-  # Never delete through a mount that is still there.
-  if mountpoint -q "$bare/proc" 2> /dev/null; then echo "left $work in place: $bare/proc is still mounted"; return; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'remove_root "$work"' EXIT
 mkdir -p "$bare"
-tar -C "$bare" -xf "$base"
-cp /etc/resolv.conf "$bare/etc/resolv.conf"
+tar -C "$bare" -xf "$base" || broken "could not unpack the root kept in $base"
+cp /etc/resolv.conf "$bare/etc/resolv.conf" || broken "could not give the root this machine's resolv.conf"
 # The render tool finds the module installed beside it through /proc/self/exe.
 mount -t proc proc "$bare/proc" 2> /dev/null || skip "cannot mount /proc in the bare root (not allowed here)"
 in_root() {
@@ -65,8 +85,14 @@ TRUKO_DIST_DIR="$work/dist" TRUKO_BUILD_DIR="$build" TRUKO_PACKAGE_STAGING_DIR="
 deb="$work/dist/truko_${version}_amd64.deb"
 depends="$(dpkg-deb --field "$deb" Depends)"
 echo "Depends: $depends"
-in_root apt-get -qq update > "$work/apt.log" 2>&1 ||
-  { cat "$work/apt.log"; skip "the bare root cannot reach $archive"; }
+# Without the archive nothing can be installed: a skip where this machine cannot reach it
+# either, a failure where only the root cannot.
+archive_host="$(echo "$archive" | sed -E 's#^[a-z]+://([^/:]+).*#\1#')"
+if ! in_root apt-get -qq update > "$work/apt.log" 2>&1; then
+  cat "$work/apt.log"
+  getent hosts "$archive_host" > /dev/null || skip "this machine cannot reach $archive"
+  broken "this machine reaches $archive but the bare root cannot (apt-get update failed)"
+fi
 
 # --- Only the Depends, then the package ----------------------------------------------------------
 installs_alone() {

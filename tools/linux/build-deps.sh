@@ -2,17 +2,19 @@
 # Builds the libraries the Linux binaries link in rather than ask of the system (zlib, libpng,
 # libjpeg-turbo, FLAC and FreeType) from Debian's own source packages, as static,
 # position-independent libraries, into <folder>/prefix. Once: a finished prefix is marked
-# .complete and kept.
+# .complete (with what it was built by) and kept.
 #   build-deps.sh <folder>
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 deps="$(realpath -m "${1:?usage: build-deps.sh <folder>}")"
 prefix="$deps/prefix"
-[ -f "$prefix/.complete" ] && exit 0
+. "$root/tools/common/debian-sources.sh"
+# A finished prefix is kept while this script and the release it was built for stay the same.
+stamp="$(sha256sum "$0" | cut -d' ' -f1) $(debian_codename)"
+[ -f "$prefix/.complete" ] && [ "$(cat "$prefix/.complete")" = "$stamp" ] && exit 0
 
 echo "== Building zlib, libpng, libjpeg-turbo, FLAC and FreeType to link in (once)"
 rm -rf "$deps"
-. "$root/tools/common/debian-sources.sh"
 debian_fetch_sources "$deps" zlib libpng1.6 libjpeg-turbo flac freetype
 src="$deps/src"
 jobs="$(nproc)"
@@ -51,4 +53,4 @@ for pc in zlib libpng libjpeg flac freetype2; do
   libs="$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --libs-only-L "$pc" 2>&1)" &&
     [ "$(echo $libs)" = "-L$prefix/lib" ] || { echo "build-deps: $pc.pc is missing or points elsewhere ($libs)" >&2; exit 1; }
 done
-touch "$prefix/.complete"
+echo "$stamp" > "$prefix/.complete"
