@@ -211,6 +211,17 @@ namespace
             return _mm256_add_ps (sum, abs (_mm256_sub_ps (a, inside)));
         }
 
+        // trukoPolynomial, its operations in its order.
+        __attribute__ ((target ("avx2"))) inline __m256 polynomial (__m256 a) noexcept
+        {
+            const auto a2 = _mm256_mul_ps (a, a);
+            const auto a3 = _mm256_mul_ps (a2, a);
+            const auto a5 = _mm256_mul_ps (a3, a2);
+            auto p = _mm256_add_ps (a, _mm256_mul_ps (a2, _mm256_set1_ps (0.2f)));
+            p = _mm256_sub_ps (p, _mm256_mul_ps (a3, _mm256_set1_ps (0.6f)));
+            return _mm256_add_ps (p, _mm256_mul_ps (a5, _mm256_set1_ps (0.4f)));
+        }
+
         __attribute__ ((target ("avx2"))) inline __m256 integral (__m256 x, const TrukoShaperAntialiased::GainTerms& t) noexcept
         {
             const auto one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps();
@@ -252,15 +263,8 @@ namespace
             // The tanh's arguments at the middles, all eight lanes at once (polynomialBetween's
             // operations in its order), then the close ones noted.
             const auto middle = _mm256_mul_ps (_mm256_add_ps (_mm256_loadu_ps (x + i - 1), _mm256_loadu_ps (x + i)), _mm256_set1_ps (0.5f));
-            const auto a = _mm256_mul_ps (o, wide::limit (_mm256_set1_ps (-1.0f), _mm256_set1_ps (1.0f), middle));
-            const auto a2 = _mm256_mul_ps (a, a);
-            const auto a3 = _mm256_mul_ps (a2, a);
-            const auto a5 = _mm256_mul_ps (a3, a2);
-            auto p = _mm256_add_ps (a, _mm256_mul_ps (a2, _mm256_set1_ps (0.2f)));
-            p = _mm256_sub_ps (p, _mm256_mul_ps (a3, _mm256_set1_ps (0.6f)));
-            p = _mm256_add_ps (p, _mm256_mul_ps (a5, _mm256_set1_ps (0.4f)));
             alignas (32) float arguments[8];
-            _mm256_store_ps (arguments, p);
+            _mm256_store_ps (arguments, wide::polynomial (_mm256_mul_ps (o, wide::limit (_mm256_set1_ps (-1.0f), _mm256_set1_ps (1.0f), middle))));
             for (; close != 0; close &= close - 1)
             {
                 const auto k = __builtin_ctz ((unsigned) close);

@@ -18,7 +18,7 @@ void PedalModel::updateDriveFilters (float drive)
 
 void PedalModel::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    hostRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
+    const auto hostRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
     sampleRate = (float) hostRate;
     numChannelsPrepared = juce::jlimit (1, maxChannels, (int) spec.numChannels);
 

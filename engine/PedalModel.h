@@ -91,7 +91,6 @@ private:
     void filterFrames (FilterPairLanes& filters, int numSamples) noexcept;
 
     float sampleRate = 44100.0f;
-    double hostRate = 44100.0;   // the same, for the resampling filters' design
     int numChannelsPrepared = 2;
     bool prepared = false;
 

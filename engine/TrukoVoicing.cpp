@@ -16,8 +16,7 @@ void TrukoVoicing::prepare (double rate)
     *rumbleCut.coefficients = Array::makeHighPass (designRate, 15.0f, 1.0f);
     *lowBump.coefficients = Array::makePeakFilter (designRate, 45.0f, 0.1f, std::pow (10.0f, 0.25f));
     trim = std::pow (10.0f, -0.25f);
-    rumbleCut.clear();
-    lowBump.clear();
+    reset();
 }
 
 void TrukoVoicing::setOversampling (int factor, ResamplingQuality quality) noexcept

@@ -56,10 +56,7 @@ void TrukoneVoicing::prepare (double rate, float drive)
     setDrive (drive);
     trim = std::pow (10.0f, 0.025f);
     slewSettling = SlewLimiterLanes::settlingAt (hostRate, SlewLimiterLanes::checkLength);
-    for (auto* pair : { &lowShelf, &midPeak, &presencePeak })
-        pair->clear();
-    airPeak.clear();
-    slewLimiter.reset();
+    reset();
 }
 
 void TrukoneVoicing::setDrive (float drive) noexcept
