@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/FastMath.h"
+#include "InstructionPaths.h"
 
 #include <cstdio>
 #include <vector>
@@ -30,14 +31,8 @@ TEST (FastTanh, ArrayFormGivesTheSameBitsAsTheScalarForm)
     values.push_back (9.5f);
 
     // Every instruction path this machine runs, and every length's tail.
-    for (auto path : { truko::InstructionPath::sse2, truko::InstructionPath::avx2 })
+    trukotest::onEveryInstructionPath ([&] (truko::InstructionPath path)
     {
-        if (! truko::canRun (path))
-        {
-            std::printf ("(this CPU does not run the %s path)\n", truko::nameOf (path));
-            continue;
-        }
-        truko::useInstructionPath (path);
         ASSERT_EQ (truko::activeInstructionPath(), path);
         for (size_t length : { values.size(), (size_t) 1, (size_t) 7, (size_t) 13 })
             for (float scale : { 1.0f, 0.5623413f })
@@ -47,6 +42,5 @@ TEST (FastTanh, ArrayFormGivesTheSameBitsAsTheScalarForm)
                 for (size_t i = 0; i < length; ++i)
                     ASSERT_EQ (array[i], truko::fastTanh (values[i]) * scale) << values[i] << " on " << truko::nameOf (path);
             }
-    }
-    truko::useInstructionPath (truko::bestInstructionPath());
+    });
 }

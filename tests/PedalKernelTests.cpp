@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/FastMath.h"
 #include "engine/PedalKernel.h"
+#include "InstructionPaths.h"
 
 #include <cmath>
 #include <vector>
@@ -28,10 +28,6 @@ std::vector<float> gainsFor (int count)
     return gains;
 }
 
-struct PathGuard
-{
-    ~PathGuard() { truko::useInstructionPath (truko::bestInstructionPath()); }
-};
 }
 
 // A call whose drive moves (a gain per few samples) gives exactly what the same samples give
@@ -39,12 +35,8 @@ struct PathGuard
 // instruction path, whatever the stretch length against the loops' width.
 TEST (TrukoShaperAntialiased, ACallWithManyGainsIsTheCallsItSplitsInto)
 {
-    PathGuard restore;
-    for (auto path : { InstructionPath::sse2, InstructionPath::avx2 })
+    trukotest::onEveryInstructionPath ([] (InstructionPath path)
     {
-        if (! truko::canRun (path))
-            continue;
-        truko::useInstructionPath (path);
         for (int samplesPerGain : { 2, 4, 6, 8, 12, 16 })
         {
             const int n = samplesPerGain * 16;
@@ -67,19 +59,15 @@ TEST (TrukoShaperAntialiased, ACallWithManyGainsIsTheCallsItSplitsInto)
                 ASSERT_EQ (together[(size_t) i], apart[(size_t) i])
                     << truko::nameOf (path) << ", " << samplesPerGain << " samples per gain, sample " << i;
         }
-    }
+    });
 }
 
 // Each output is the mean of the shaper over the line from the sample before: close
 // neighbours (where the two antiderivatives would cancel) get the shaper at their middle.
 TEST (TrukoShaperAntialiased, CloseNeighboursGiveTheShaperAtTheirMiddle)
 {
-    PathGuard restore;
-    for (auto path : { InstructionPath::sse2, InstructionPath::avx2 })
+    trukotest::onEveryInstructionPath ([] (InstructionPath path)
     {
-        if (! truko::canRun (path))
-            continue;
-        truko::useInstructionPath (path);
         truko::TrukoShaperAntialiased shaper;
         const float gain = 2.0f;
         shaper.setGains (&gain, 1);
@@ -90,5 +78,5 @@ TEST (TrukoShaperAntialiased, CloseNeighboursGiveTheShaperAtTheirMiddle)
         shaper.process (0, y.data(), (int) y.size(), (int) y.size());
         for (size_t i = 1; i < x.size(); ++i)
             ASSERT_EQ (y[i], truko::trukoShape (gain * (x[i - 1] + x[i]) * 0.5f)) << truko::nameOf (path) << ", sample " << i;
-    }
+    });
 }
