@@ -22,13 +22,13 @@ broken() { echo "FAILED: $*"; exit 1; }
 # Takes away whatever is mounted at or below a folder (debootstrap mounts proc and sys in the
 # root it makes, and a run killed by a timeout leaves its own /proc), then the folder: never
 # deleting through a mount.
+mounts_in() { awk -v f="$1" '$2 == f || index($2, f "/") == 1 {print $2}' /proc/self/mounts; } # folder
 remove_root() { # folder
   local folder mount
   folder="$(realpath -m "$1")"
   [ -e "$folder" ] || return 0
-  awk -v f="$folder" '$2 == f || index($2, f "/") == 1 {print $2}' /proc/self/mounts | sort -r |
-    while IFS= read -r mount; do umount "$mount" 2> /dev/null || umount -l "$mount"; done
-  if awk -v f="$folder" '$2 == f || index($2, f "/") == 1 {found = 1} END {exit !found}' /proc/self/mounts; then
+  mounts_in "$folder" | sort -r | while IFS= read -r mount; do umount "$mount" 2> /dev/null || umount -l "$mount"; done
+  if [ -n "$(mounts_in "$folder")" ]; then
     echo "left $folder in place: something is still mounted in it"
     return 1
   fi

@@ -19,10 +19,10 @@ debian_fetch_sources "$deps" zlib libpng1.6 libjpeg-turbo flac freetype
 src="$deps/src"
 jobs="$(nproc)"
 quiet() { "$@" > "$deps/last-step.log" 2>&1 || { cat "$deps/last-step.log" >&2; return 1; }; }
+source_of() { find "$src" -maxdepth 1 -type d -name "$1" | head -n 1; } # the unpacked source package
 
 # zlib: its own configure script, static only.
-zlib_src="$(find "$src" -maxdepth 1 -type d -name 'zlib-*' | head -n 1)"
-(cd "$zlib_src" && quiet env CC="ccache gcc" CFLAGS="-O2 -fPIC" ./configure --static --prefix="$prefix" --libdir="$prefix/lib" &&
+(cd "$(source_of 'zlib-*')" && quiet env CC="ccache gcc" CFLAGS="-O2 -fPIC" ./configure --static --prefix="$prefix" --libdir="$prefix/lib" &&
  quiet make -j"$jobs" install)
 
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib
@@ -30,7 +30,7 @@ common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DC
         -DBUILD_SHARED_LIBS=OFF)
 build_with_cmake() { # name source-glob options...
   local name="$1" source
-  source="$(find "$src" -maxdepth 1 -type d -name "$2" | head -n 1)"
+  source="$(source_of "$2")"
   shift 2
   quiet cmake -S "$source" -B "$deps/build-$name" "${common[@]}" "$@"
   quiet cmake --build "$deps/build-$name" --target install -j"$jobs"
@@ -39,7 +39,7 @@ build_with_cmake png 'libpng1.6-*' -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUT
 # (libjpeg-turbo resolves a relative libdir against the working folder, not the prefix.)
 build_with_cmake jpeg 'libjpeg-turbo-*' -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DENABLE_SHARED=0 -DWITH_TURBOJPEG=0 -DWITH_SIMD=0
 # JUCE's JPEG loader includes libjpeg's internal header, which is not installed.
-cp "$(find "$src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)/jpegint.h" "$prefix/include/"
+cp "$(source_of 'libjpeg-turbo-*')/jpegint.h" "$prefix/include/"
 build_with_cmake flac 'flac-*' -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF \
                  -DINSTALL_MANPAGES=OFF -DWITH_OGG=OFF -DBUILD_CXXLIBS=OFF
 # FreeType reads the fonts the editor embeds: none of its optional decoders is needed, and its
