@@ -280,7 +280,10 @@ void AdvancedPanel::showAutoLevelGain (float gainDb)
     // A tenth of a dB, with a true minus sign; nothing while it is off.
     const auto text = autoLevelOn ? decibelText (gainDb) : juce::String();
     if (text != autoLevelReadout.getText())
+    {
         autoLevelReadout.setText (text, juce::dontSendNotification);
+        notifyValueChanged (autoLevelReadout);
+    }
 }
 
 void AdvancedPanel::showLimiter (int mode)

@@ -240,7 +240,7 @@ void PresetActions::load (const juce::String& requestedKey)
     links.layers.refreshZOrder();
     // A screen reader says which preset is now loaded.
     const auto split = splitPresetKey (navigator.shownKey (slot));
-    juce::AccessibilityHandler::postAnnouncement (split.ok ? split.name : key, juce::AccessibilityHandler::AnnouncementPriority::medium);
+    announce (split.ok ? split.name : key);
 }
 
 void PresetActions::step (int direction)

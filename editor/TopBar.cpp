@@ -51,6 +51,7 @@ TopBar::TopBar()
     prevPresetButton.onClick = [this, pressed] { pressed (prevPresetButton); if (onStep) onStep (-1); };
     nextPresetButton.onClick = [this, pressed] { pressed (nextPresetButton); if (onStep) onStep (1); };
     presetButton.onClick = [this] { if (onBrowse) onBrowse(); };
+    presetButton.onMenuRequest = [this] { if (onBrowse) onBrowse(); };
     for (int slot = 0; slot < 2; ++slot)
     {
         auto& b = slotButton (slot);
@@ -162,8 +163,23 @@ void TopBar::showPreset (const juce::String& name, bool modified)
 
 void TopBar::showSlot (int activeSlot)
 {
-    slotAButton.setSelected (activeSlot == 0);
-    slotBButton.setSelected (activeSlot != 0);
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        auto& b = slotButton (slot);
+        if (b.isSelected() != (activeSlot == slot))
+        {
+            b.setSelected (activeSlot == slot);
+            notifyValueChanged (b);
+        }
+    }
+}
+
+void TopBar::showInfoOpen (bool open)
+{
+    if (open == infoOpen)
+        return;
+    infoOpen = open;
+    notifyValueChanged (infoToggle);
 }
 
 void TopBar::showAdvancedOpen (bool open)

@@ -35,7 +35,7 @@ public:
     void showPreset (const juce::String& name, bool modified);
     void showSlot (int activeSlot);
     void showAdvancedOpen (bool open);
-    void showInfoOpen (bool open) { infoOpen = open; }
+    void showInfoOpen (bool open);
     // While the preset browser is open the three preset buttons stay lit.
     void setMenuHoverLock (bool on);
     void lightPresetButtons();

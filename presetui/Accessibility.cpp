@@ -1,5 +1,7 @@
 #include "presetui/Accessibility.h"
 
+#include <atomic>
+
 namespace truko
 {
 namespace
@@ -123,8 +125,29 @@ std::unique_ptr<juce::AccessibilityHandler> makeDescribedHandler (juce::Componen
     return std::make_unique<DescribedHandler> (component, std::make_shared<const AccessibleDescription> (std::move (description)));
 }
 
+namespace
+{
+std::atomic<void (*) (juce::Component&)> valueChangeWatcher { nullptr };
+std::atomic<void (*) (const juce::String&)> announcementWatcher { nullptr };
+} // namespace
+
+void watchReaderNews (ReaderNewsWatcher watcher) noexcept
+{
+    valueChangeWatcher = watcher.valueChanged;
+    announcementWatcher = watcher.announced;
+}
+
+void announce (const juce::String& text)
+{
+    if (auto watcher = announcementWatcher.load())
+        watcher (text);
+    juce::AccessibilityHandler::postAnnouncement (text, juce::AccessibilityHandler::AnnouncementPriority::medium);
+}
+
 void notifyValueChanged (juce::Component& component)
 {
+    if (auto watcher = valueChangeWatcher.load())
+        watcher (component);
     if (component.isAccessible())
         if (auto* handler = component.getAccessibilityHandler())
             handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);

@@ -48,8 +48,20 @@ private:
 // A handler made from a description (for a component that makes its own each time it is asked).
 std::unique_ptr<juce::AccessibilityHandler> makeDescribedHandler (juce::Component& component, AccessibleDescription description);
 
-// Tells a screen reader the component's value has changed (what it shows changed).
+// Tells a screen reader the component's value or state has changed (what it shows changed).
 void notifyValueChanged (juce::Component& component);
+
+// Says something to a screen reader without moving its focus (a preset loaded by a key).
+void announce (const juce::String& text);
+
+// Who else hears what a reader is told (nobody by default): no reader runs where the tests do,
+// so they listen here.
+struct ReaderNewsWatcher
+{
+    void (*valueChanged) (juce::Component&) = nullptr;
+    void (*announced) (const juce::String&) = nullptr;
+};
+void watchReaderNews (ReaderNewsWatcher watcher) noexcept;
 
 // A container read as one named group ("Advanced", "Pedal"), its children inside it. Also makes
 // it a container for a reader's focus (the tree has children only below such containers).

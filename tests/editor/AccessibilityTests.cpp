@@ -620,3 +620,54 @@ TEST_F (KeyboardEditor, AnEditorClosedWhileAControlHasTheFocusGoesQuietly)
                    || TestWindow::get().isParentOf (juce::Component::getCurrentlyFocusedComponent()) == false,
                true);
 }
+
+//==============================================================================
+namespace
+{
+juce::StringArray toldValues, announcements;
+}
+
+// What changes on screen is told to a screen reader: a switched slot, an opened panel, a new
+// preset (said aloud too), a setting moved by automation, the Auto Level gain.
+TEST_F (KeyboardEditor, ChangesAreToldToAReader)
+{
+    truko::watchReaderNews ({ [] (juce::Component& c) { toldValues.addIfNotAlreadyThere (c.getComponentID()); },
+                              [] (const juce::String& text) { announcements.add (text); } });
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        juce::StringArray told;
+    };
+    editor->setAdvancedOpen (true);
+    pumpMessages (300);
+    const Case cases[] = {
+        { "slot B chosen", [&] { ui.click (control ("slotBButton")); }, { "slotAButton", "slotBButton" } },
+        { "info panel opened", [&] { ui.click (control ("infoToggle")); }, { "infoToggle" } },
+        { "info panel closed", [&] { ui.key (escape); }, { "infoToggle" } },
+        { "next preset", [&] { ui.click (control ("nextPresetButton")); }, { "presetButton" } },
+        { "limiter mode automated", [&] { setPlain (processor, "limiterButton", 2.0f); }, { "limiterModeButton" } },
+        { "delay automated", [&] { setPlain (processor, "msDelayForPhase", 4.0f); }, { "msDelayControl" } },
+        { "Auto Level switched on", [&] { setPlain (processor, "autoLevel", 1.0f); }, { "autoLevelReadout" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        toldValues.clear();
+        announcements.clear();
+        c.act();
+        pumpMessagesUntil ([&] { editor->runTimerTickForTests(); for (auto& id : c.told) if (! toldValues.contains (id)) return false; return true; });
+        for (auto& id : c.told)
+            EXPECT_TRUE (toldValues.contains (id)) << id << " was not told; told: " << toldValues.joinIntoString (", ");
+    }
+
+    // A preset loaded by a key is said aloud by its name, as the display then reads.
+    announcements.clear();
+    focus ("nextPresetButton");
+    ui.key (space);
+    pumpMessages (100);
+    ASSERT_EQ (announcements.size(), 1);
+    EXPECT_TRUE (handlerOf ("presetButton").getValueInterface()->getCurrentValueAsString().startsWith (announcements[0]))
+        << announcements[0];
+    truko::watchReaderNews ({});
+}

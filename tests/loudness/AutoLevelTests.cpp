@@ -88,7 +88,8 @@ TEST (AutoLevel, TheOutputIsAsLoudAsTheInputAtEveryDriveAndVoicing)
             }
 }
 
-// The same with the filters in either place (they belong to the pedal stage) and with HQ.
+// The same with the filters in either place (they belong to the pedal stage), both at once, and
+// with HQ: every material, drive and voicing of the table above.
 TEST (AutoLevel, FiltersInEitherPlaceAndHqAreLevelledToo)
 {
     const std::vector<std::vector<Setting>> variants {
@@ -96,21 +97,24 @@ TEST (AutoLevel, FiltersInEitherPlaceAndHqAreLevelledToo)
         { { "HPF", "300" }, { "Filters Placement", "Post Pedal" } },
         { { "LPF", "3000" }, { "Filters Placement", "Pre Pedal" } },
         { { "LPF", "3000" }, { "Filters Placement", "Post Pedal" } },
+        { { "HPF", "300" }, { "LPF", "3000" }, { "Filters Placement", "Pre Pedal" } },
+        { { "HPF", "300" }, { "LPF", "3000" }, { "Filters Placement", "Post Pedal" } },
         { { "Oversampling", "4x" } },
     };
-    const Material materials[] = { { "drum loop", drumLoop (drumLoopFile(), 12.0) }, { "pink noise at -18 dBFS", pinkNoise (12.0, -18.0) } };
-    for (const auto& material : materials)
+    for (const auto& material : accuracyMaterial())
         for (const auto& variant : variants)
             for (auto* voicing : { "TRUKO", "TRUKONE" })
-                for (auto* drive : { "0", "5", "10" })
+                for (auto* drive : { "0", "2.5", "5", "7.5", "10" })
                 {
                     auto settings = variant;
                     settings.push_back ({ "Mode", voicing });
                     settings.push_back ({ "Drive", drive });
+                    juce::String described;
+                    for (const auto& s : variant)
+                        described << " " << s.parameter << " " << s.text;
                     const auto output = throughPlugin (material.signal, withAutoLevel (settings));
                     EXPECT_NEAR (integratedDifference (material.signal, output), 0.0, 0.5)
-                        << material.name << ", " << voicing << " at drive " << drive << ", " << variant[0].parameter << " "
-                        << variant[0].text << (variant.size() > 1 ? " " + variant[1].text : juce::String());
+                        << material.name << ", " << voicing << " at drive " << drive << "," << described;
                 }
 }
 
@@ -198,23 +202,34 @@ TEST (AutoLevel, ADriveSweepDoesNotMakeItLouder)
     }
 }
 
-// Music, 5 s of silence, music again: the gain holds through the pause, so the first 400 ms
-// after it are as loud as the input, and no moment in them is a burst.
+// Music, 5 s of silence, music again: the gain holds through the pause, so what follows it is
+// neither a burst nor a dip made by the gain. Every moment of the first 400 ms after it is what
+// the pedal stage gives with the gain it had before the pause (the same render with Auto Level
+// off, times that gain), and never louder than the input by more than 1.5 LU; from 400 ms on
+// it is as loud as the input. (In the first 100 ms the pedal's own tone may leave the output
+// quieter than the input: TRUKO cuts the low end a kick drum starts with, and the momentary
+// window then holds little but that kick.)
 TEST (AutoLevel, APauseNeitherMovesTheGainNorBurstsAfterIt)
 {
-    auto input = drumLoop (drumLoopFile(), 8.0);
+    constexpr double before = 8.0;
+    auto input = drumLoop (drumLoopFile(), before);
     const auto resumeAt = input.seconds() + 5.0;
     input.append (silence (5.0));
     input.append (drumLoop (drumLoopFile(), 4.0));
+    const auto in = measureLoudness (input, 0.0, 0.01);
     for (auto* voicing : { "TRUKO", "TRUKONE" })
         for (auto* drive : { "2.5", "7.5" })
         {
-            const auto output = throughPlugin (input, withAutoLevel ({ { "Mode", voicing }, { "Drive", drive } }));
-            const auto in = measureLoudness (input, 0.0, 0.01), out = measureLoudness (output, 0.0, 0.01);
-            EXPECT_NEAR (out.momentaryAt (resumeAt + 0.4) - in.momentaryAt (resumeAt + 0.4), 0.0, 1.5)
-                << voicing << " at drive " << drive << ": the first 400 ms after the pause";
+            SCOPED_TRACE (juce::String (voicing) + " at drive " + drive);
+            const auto levelled = measureLoudness (throughPlugin (input, withAutoLevel ({ { "Mode", voicing }, { "Drive", drive } })), 0.0, 0.01);
+            const auto plain = measureLoudness (throughPlugin (input, { { "Mode", voicing }, { "Drive", drive } }), 0.0, 0.01);
+            // The gain before the pause: the input's loudness over the stage's over its last 3 s.
+            const auto heldGainDb = in.shortTermAt (before) - plain.shortTermAt (before);
             for (double t = resumeAt + 0.01; t <= resumeAt + 0.4; t += 0.01)
-                EXPECT_LE (out.momentaryAt (t) - in.momentaryAt (t), 1.5)
-                    << voicing << " at drive " << drive << ", " << t - resumeAt << " s after the pause";
+            {
+                EXPECT_NEAR (levelled.momentaryAt (t), plain.momentaryAt (t) + heldGainDb, 0.5) << t - resumeAt << " s after the pause";
+                EXPECT_LE (levelled.momentaryAt (t) - in.momentaryAt (t), 1.5) << t - resumeAt << " s after the pause";
+            }
+            EXPECT_NEAR (levelled.momentaryAt (resumeAt + 0.4) - in.momentaryAt (resumeAt + 0.4), 0.0, 1.5);
         }
 }

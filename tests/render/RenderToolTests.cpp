@@ -129,15 +129,17 @@ TEST_F (RenderToolTest, BypassedRenderIsTheInputSampleForSample)
 // while ramps catch up, and the same file from every block size.
 TEST_F (RenderToolTest, TheSameFileFromEveryBlockSizeWithTheSettingsInPlaceFromTheStart)
 {
-    for (auto* mode : { "TRUKO", "TRUKONE" })
+    struct Case { const char* mode; const char* autoLevel; };
+    for (const auto [mode, autoLevel] : { Case { "TRUKO", "Off" }, Case { "TRUKONE", "Off" }, Case { "TRUKO", "On" }, Case { "TRUKONE", "On" } })
     {
+        SCOPED_TRACE (juce::String (mode) + ", Auto Level " + autoLevel);
         std::vector<juce::AudioBuffer<float>> renders;
         for (auto* block : { "4096", "512", "37" })
         {
-            const auto out = folder.getChildFile (juce::String (mode) + block + ".wav");
+            const auto out = folder.getChildFile (juce::String (mode) + autoLevel + block + ".wav");
             const auto result = runRender ({ demoFile().getFullPathName(), out.getFullPathName(), "--set", juce::String ("Mode=") + mode,
                                              "--set", "Drive=9", "--set", "Level=-3", "--set", "Global Mix=80", "--set", "hpfHz=80",
-                                             "--block-size", block, "--bits", "32" });
+                                             "--set", juce::String ("Auto Level=") + autoLevel, "--block-size", block, "--bits", "32" });
             ASSERT_EQ (result.exitCode, 0) << result.output;
             renders.push_back (readAll (out));
         }
