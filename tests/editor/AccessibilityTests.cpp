@@ -508,6 +508,14 @@ TEST_F (KeyboardEditor, ThePresetBrowserIsDrivenFromTheKeyboardAlone)
     pumpMessages (300);
     EXPECT_EQ (editor->presets().browser(), nullptr);
     EXPECT_EQ (focusedTitle(), "Preset");
+
+    // Shift+F10, the menu key, opens it too.
+    ui.key (juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0));
+    pumpMessages (300);
+    EXPECT_NE (editor->presets().browser(), nullptr);
+    ui.key (escape);
+    pumpMessages (300);
+    EXPECT_EQ (editor->presets().browser(), nullptr);
 }
 
 // A slot's menu opens from the keyboard (Shift+F10), moves with the arrows, and Escape closes
