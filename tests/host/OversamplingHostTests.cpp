@@ -77,10 +77,11 @@ float largestDifference (const std::vector<float>& output, const std::vector<flo
 }
 } // namespace
 
+// At the usual rates and at the highest a host offers (up to 384 kHz).
 TEST (OversamplingHost, EveryChoiceReportsItsLatencyAndTheDryPathIsThatLate)
 {
     const auto input = noise (48 * 512);
-    for (double rate : { 44100.0, 96000.0 })
+    for (double rate : { 44100.0, 96000.0, 176400.0, 192000.0, 384000.0 })
         for (const auto& c : choices)
         {
             SCOPED_TRACE (nameOf (c) + " at " + juce::String (rate));
@@ -105,7 +106,8 @@ TEST (OversamplingHost, EveryChoiceReportsItsLatencyAndTheDryPathIsThatLate)
             // Bypassed: the same (after the bypass's 30 ms fade).
             setThroughHost (*plugin, "globalMix", "100");
             setThroughHost (*plugin, "bypassOn", "On");
-            EXPECT_LT (largestDifference (play (instance, input, 512), input, latency, 8192), 1.0e-6f);
+            const auto afterFade = std::max (8192, (int) (rate * 0.03) + 512);
+            EXPECT_LT (largestDifference (play (instance, input, 512), input, latency, afterFade), 1.0e-6f);
 
             // The host's own bypass too, switched on and off while the audio runs at Mix 0 %:
             // the input comes out that late all along, nothing stale and no gap.
@@ -152,8 +154,13 @@ TEST (OversamplingHost, LiveAndBounceReportTheSameLatencyAndTheLargerWins)
 // latency the plug-in settles on, at every rate and choice.
 TEST (OversamplingHost, AReopenedProjectReportsItsLatencyAtTheFirstPrepare)
 {
+    // Every choice of the other tests, and the bounce qualities they leave out.
+    std::vector<Choice> everyChoice (std::begin (choices), std::end (choices));
+    for (auto* render : { "2x", "4x", "8x" })
+        everyChoice.push_back ({ "Off", render, true });
+    everyChoice.push_back ({ "8x", "4x", true });
     for (double rate : { 44100.0, 48000.0, 96000.0 })
-        for (const auto& c : choices)
+        for (const auto& c : everyChoice)
         {
             SCOPED_TRACE (nameOf (c) + " at " + juce::String (rate));
             auto saved = loadPlugin (rate, 512);
