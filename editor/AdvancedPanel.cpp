@@ -281,8 +281,11 @@ void AdvancedPanel::showAutoLevelGain (float gainDb)
     const auto text = autoLevelOn ? decibelText (gainDb) : juce::String();
     if (text != autoLevelReadout.getText())
     {
+        // A reader is told when it comes or goes, not of every tenth of a dB while it glides.
+        const auto switched = text.isEmpty() != autoLevelReadout.getText().isEmpty();
         autoLevelReadout.setText (text, juce::dontSendNotification);
-        notifyValueChanged (autoLevelReadout);
+        if (switched)
+            notifyValueChanged (autoLevelReadout);
     }
 }
 

@@ -128,13 +128,13 @@ TEST_F (KeyboardEditor, EveryControlIsReadWithItsRoleTitleValueStateAndActions)
         const char* actions;
     };
     const Expected table[] = {
-        { "Info", "button", nullptr, "expanded", "press" },
+        { "Info", "button", "Open", "expanded", "press" },
         { "Previous preset", "button", nullptr, "", "press" },
         { "Preset", "button", "Default (modified)", "", "press, show menu" },
         { "Next preset", "button", nullptr, "", "press" },
-        { "Slot A", "toggle button", nullptr, "checked", "press, toggle, show menu" },
-        { "Slot B", "toggle button", nullptr, "unchecked", "press, toggle, show menu" },
-        { "Advanced settings", "button", nullptr, "expanded", "press" },
+        { "Slot A", "toggle button", "On", "checked", "press, toggle, show menu" },
+        { "Slot B", "toggle button", "Off", "unchecked", "press, toggle, show menu" },
+        { "Advanced settings", "button", "Open", "expanded", "press" },
         { "Drive", "slider", "7.50", "focusable", "" },
         { "Level", "slider", "-6.00 dB", "focusable", "" },
         { "Voicing", "button", "TRUKO", "", "press" },
@@ -636,16 +636,28 @@ juce::StringArray toldValues, announcements;
 }
 
 // What changes on screen is told to a screen reader: a switched slot, an opened panel, a new
-// preset (said aloud too), a setting moved by automation, the Auto Level gain.
+// preset (said aloud too), a setting moved by automation, Auto Level coming on. Each of them has
+// a value, which is what a reader on Windows hears change.
 TEST_F (KeyboardEditor, ChangesAreToldToAReader)
 {
-    truko::watchReaderNews ({ [] (juce::Component& c) { toldValues.addIfNotAlreadyThere (c.getComponentID()); },
-                              [] (const juce::String& text) { announcements.add (text); } });
+    struct Listening
+    {
+        Listening()
+        {
+            toldValues.clear();
+            announcements.clear();
+            truko::watchReaderNews ({ [] (juce::Component& c) { toldValues.addIfNotAlreadyThere (c.getComponentID()); },
+                                      [] (const juce::String& text) { announcements.add (text); } });
+        }
+        ~Listening() { truko::watchReaderNews ({}); }
+    } listening;
+
     struct Case
     {
         const char* what;
         std::function<void()> act;
         juce::StringArray told;
+        bool saidAloud = false;
     };
     editor->setAdvancedOpen (true);
     pumpMessages (300);
@@ -653,7 +665,7 @@ TEST_F (KeyboardEditor, ChangesAreToldToAReader)
         { "slot B chosen", [&] { ui.click (control ("slotBButton")); }, { "slotAButton", "slotBButton" } },
         { "info panel opened", [&] { ui.click (control ("infoToggle")); }, { "infoToggle" } },
         { "info panel closed", [&] { ui.key (escape); }, { "infoToggle" } },
-        { "next preset", [&] { ui.click (control ("nextPresetButton")); }, { "presetButton" } },
+        { "next preset", [&] { ui.click (control ("nextPresetButton")); }, { "presetButton" }, true },
         { "limiter mode automated", [&] { setPlain (processor, "limiterButton", 2.0f); }, { "limiterModeButton" } },
         { "delay automated", [&] { setPlain (processor, "msDelayForPhase", 4.0f); }, { "msDelayControl" } },
         { "Auto Level switched on", [&] { setPlain (processor, "autoLevel", 1.0f); }, { "autoLevelReadout" } },
@@ -666,16 +678,14 @@ TEST_F (KeyboardEditor, ChangesAreToldToAReader)
         c.act();
         pumpMessagesUntil ([&] { editor->runTimerTickForTests(); for (auto& id : c.told) if (! toldValues.contains (id)) return false; return true; });
         for (auto& id : c.told)
+        {
             EXPECT_TRUE (toldValues.contains (id)) << id << " was not told; told: " << toldValues.joinIntoString (", ");
+            EXPECT_NE (handlerOf (id.toRawUTF8()).getValueInterface(), nullptr) << id << " has no value to hear change";
+        }
+        if (c.saidAloud)
+        {
+            ASSERT_EQ (announcements.size(), 1);
+            EXPECT_EQ (handlerOf ("presetButton").getValueInterface()->getCurrentValueAsString(), announcements[0]);
+        }
     }
-
-    // A preset loaded by a key is said aloud by its name, as the display then reads.
-    announcements.clear();
-    focus ("nextPresetButton");
-    ui.key (space);
-    pumpMessages (100);
-    ASSERT_EQ (announcements.size(), 1);
-    EXPECT_TRUE (handlerOf ("presetButton").getValueInterface()->getCurrentValueAsString().startsWith (announcements[0]))
-        << announcements[0];
-    truko::watchReaderNews ({});
 }

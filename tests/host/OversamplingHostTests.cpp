@@ -156,9 +156,12 @@ TEST (OversamplingHost, AReopenedProjectReportsItsLatencyAtTheFirstPrepare)
 {
     // Every choice of the other tests, and the bounce qualities they leave out.
     std::vector<Choice> everyChoice (std::begin (choices), std::end (choices));
-    for (auto* render : { "2x", "4x", "8x" })
-        everyChoice.push_back ({ "Off", render, true });
-    everyChoice.push_back ({ "8x", "4x", true });
+    for (auto offline : { false, true })
+    {
+        for (auto* render : { "2x", "4x", "8x" })
+            everyChoice.push_back ({ "Off", render, offline });
+        everyChoice.push_back ({ "8x", "4x", offline });
+    }
     for (double rate : { 44100.0, 48000.0, 96000.0 })
         for (const auto& c : everyChoice)
         {

@@ -203,10 +203,11 @@ TEST (AutoLevel, ADriveSweepDoesNotMakeItLouder)
 }
 
 // Music, 5 s of silence, music again: the gain holds through the pause, so what follows it is
-// neither a burst nor a dip made by the gain. Every moment of the first 400 ms after it is what
-// the pedal stage gives with the gain it had before the pause (the same render with Auto Level
-// off, times that gain), and never louder than the input by more than 1.5 LU; from 400 ms on
-// it is as loud as the input. (In the first 100 ms the pedal's own tone may leave the output
+// neither a burst nor a dip made by the gain. Every moment of the first 400 ms after it is,
+// within 0.5 LU, what the pedal stage gives with the gain it had before the pause (the same
+// render with Auto Level off, times that gain; the new steps after the pause move it only a
+// little), and never louder than the input by more than 1.5 LU; at 400 ms it is as loud as the
+// input. (In the first 100 ms the pedal's own tone may leave the output
 // quieter than the input: TRUKO cuts the low end a kick drum starts with, and the momentary
 // window then holds little but that kick.)
 TEST (AutoLevel, APauseNeitherMovesTheGainNorBurstsAfterIt)
