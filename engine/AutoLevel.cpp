@@ -8,14 +8,7 @@ namespace truko
 void KWeighting::prepare (double sampleRate)
 {
     const auto pi = juce::MathConstants<double>::pi;
-    const auto set = [] (Section& s, double b0, double b1, double b2, double a1, double a2)
-    {
-        s.b0 = Lanes::expand ((float) b0);
-        s.b1 = Lanes::expand ((float) b1);
-        s.b2 = Lanes::expand ((float) b2);
-        s.a1 = Lanes::expand ((float) a1);
-        s.a2 = Lanes::expand ((float) a2);
-    };
+    const auto lanes = [] (double v) { return Lanes::expand ((float) v); };
 
     // BS.1770's analogue prototypes, by the bilinear transform at this rate (at 48 kHz they give
     // the coefficients the recommendation lists).
@@ -25,22 +18,29 @@ void KWeighting::prepare (double sampleRate)
         const auto vh = std::pow (10.0, gainDb / 20.0);
         const auto vb = std::pow (vh, 0.4996667741545416);
         const auto a0 = 1.0 + k / q + k * k;
-        set (shelf, (vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
-             2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0);
+        const auto b0 = (vh + vb * k / q + k * k) / a0;
+        shelfGain = b0;
+        shelf.b1 = lanes (2.0 * (k * k - vh) / a0 / b0);
+        shelf.b2 = lanes ((vh - vb * k / q + k * k) / a0 / b0);
+        shelf.a1 = lanes (2.0 * (k * k - 1.0) / a0);
+        shelf.a2 = lanes ((1.0 - k / q + k * k) / a0);
     }
     {
+        // The recommendation's high-pass has the numerator (1, -2, 1) as it stands.
         const auto f0 = 38.13547087602444, q = 0.5003270373238773;
         const auto k = std::tan (pi * f0 / sampleRate);
         const auto a0 = 1.0 + k / q + k * k;
-        set (highPass, 1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0);
+        highPass.a1 = lanes (2.0 * (k * k - 1.0) / a0);
+        highPass.a2 = lanes ((1.0 - k / q + k * k) / a0);
     }
     reset();
 }
 
 void KWeighting::reset() noexcept
 {
-    for (auto* s : { &shelf, &highPass })
-        s->x1 = s->x2 = s->y1 = s->y2 = Lanes::expand (0.0f);
+    const auto zero = Lanes::expand (0.0f);
+    shelf.x1 = shelf.x2 = shelf.y1 = shelf.y2 = zero;
+    highPass.x1 = highPass.d1 = highPass.y1 = highPass.y2 = zero;
 }
 
 //==============================================================================
@@ -100,19 +100,32 @@ void AutoLevel::startGlide (float newTarget, int samples) noexcept
 
 void AutoLevel::applyGain (float* left, float* right, int n) noexcept
 {
-    int i = 0;
-    for (; i < n && glidePosition < glideLength; ++i)
+    // While it glides (which is most of the time: each step glides to the next value), each
+    // sample's gain is worked out from its place in the glide alone, in a loop the compiler
+    // can vectorise; the glide's last sample is the target itself.
+    const auto gliding = std::min (n, glideLength - glidePosition);
+    if (gliding > 0)
     {
-        ++glidePosition;
-        gain = glidePosition == glideLength ? target : glideFrom + glideStep * (float) glidePosition;
-        left[i] *= gain;
-        if (right != nullptr)
-            right[i] *= gain;
+        const auto from = glideFrom, stepSize = glideStep;
+        const auto first = glidePosition + 1;
+        const auto reachesTarget = glidePosition + gliding == glideLength;
+        const auto ramped = gliding - (reachesTarget ? 1 : 0);
+        for (auto* channel : { left, right })
+        {
+            if (channel == nullptr)
+                continue;
+            for (int i = 0; i < ramped; ++i)
+                channel[i] *= from + stepSize * (float) (first + i);
+            if (reachesTarget)
+                channel[ramped] *= target;
+        }
+        glidePosition += gliding;
+        gain = reachesTarget ? target : from + stepSize * (float) glidePosition;
     }
-    if (i < n && gain != 1.0f)
+    if (gliding < n && gain != 1.0f)
         for (auto* channel : { left, right })
             if (channel != nullptr)
-                juce::FloatVectorOperations::multiply (channel + i, gain, n - i);
+                juce::FloatVectorOperations::multiply (channel + gliding, gain, n - gliding);
 }
 
 float AutoLevel::currentGainDb() const noexcept
@@ -185,8 +198,9 @@ void AutoLevel::endStep() noexcept
     alignas (16) float energies[4];
     stepEnergy.copyToRawArray (energies);
     const auto stereo = channels > 1;
-    const Step step { ((double) energies[0] + (stereo ? (double) energies[1] : 0.0)) / stepLength,
-                      ((double) energies[2] + (stereo ? (double) energies[3] : 0.0)) / stepLength };
+    const auto scale = weighting.gain() * weighting.gain() / stepLength;
+    const Step step { ((double) energies[0] + (stereo ? (double) energies[1] : 0.0)) * scale,
+                      ((double) energies[2] + (stereo ? (double) energies[3] : 0.0)) * scale };
     stepEnergy = Lanes::expand (0.0f);
     stepPosition = 0;
 

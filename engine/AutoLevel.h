@@ -8,7 +8,9 @@
 namespace truko
 {
 // The two filters of ITU-R BS.1770's K-weighting (a high shelf of +4 dB above 1.5 kHz and a
-// high-pass at 38 Hz) at any rate, for four signals side by side.
+// high-pass at 38 Hz) at any rate, for four signals side by side, up to a constant gain:
+// process() gives the weighted signal divided by gain(), which is one multiplication a sample
+// fewer (what is measured here is a ratio of energies, and the gate scales by gain()^2).
 class KWeighting
 {
 public:
@@ -21,16 +23,20 @@ public:
         return highPass.process (shelved);
     }
 
+    // What the weighted signal is over what process() gives.
+    double gain() const noexcept { return shelfGain; }
+
 private:
     // Direct form I, ordered so that only one product and one subtraction wait for the previous
-    // output (the recursion is what limits the speed here).
-    struct Section
+    // output; as few operations as the coefficients allow, since with four signals and two
+    // sections a sample, the count of operations is what sets the pace.
+    struct Shelf
     {
-        Lanes b0, b1, b2, a1, a2, x1, x2, y1, y2;
+        Lanes b1, b2, a1, a2, x1, x2, y1, y2;   // b0 is one (its gain is taken out)
 
         Lanes process (Lanes x) noexcept
         {
-            const auto ahead = b0 * x + b1 * x1 + b2 * x2 - a2 * y2;
+            const auto ahead = x + b1 * x1 + b2 * x2 - a2 * y2;
             const auto y = ahead - a1 * y1;
             x2 = x1;
             x1 = x;
@@ -39,7 +45,25 @@ private:
             return y;
         }
     };
-    Section shelf {}, highPass {};
+    struct HighPass
+    {
+        Lanes a1, a2, x1, d1, y1, y2;           // zeros (1, -2, 1): x - 2 x1 + x2 = d - d1
+
+        Lanes process (Lanes x) noexcept
+        {
+            const auto d = x - x1;
+            const auto ahead = d - d1 - a2 * y2;
+            const auto y = ahead - a1 * y1;
+            d1 = d;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+    Shelf shelf {};
+    HighPass highPass {};
+    double shelfGain = 1.0;
 };
 
 // Auto Level: a gain behind the pedal stage that keeps the loudness of what the stage gives

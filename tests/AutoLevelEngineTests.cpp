@@ -8,6 +8,7 @@
 #include "engine/SignalChain.h"
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 namespace
@@ -160,4 +161,37 @@ TEST (AutoLevelFollower, OffLeavesTheChainAsItWas)
         return out;
     };
     EXPECT_EQ (render (true), render (false));
+}
+
+// The weighting is BS.1770's: at 48 kHz, sines come out of it (its constant gain put back) as
+// loud as through the filters the recommendation lists, from below the high-pass to the top.
+TEST (AutoLevelFollower, WeighsAsTheRecommendationsFiltersDo)
+{
+    const auto response = [] (double hz)
+    {
+        using C = std::complex<double>;
+        const auto z = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * hz / rate);   // z^-1
+        const auto section = [z] (double b0, double b1, double b2, double a1, double a2)
+        { return (b0 + b1 * z + b2 * z * z) / (C (1.0) + a1 * z + a2 * z * z); };
+        return std::abs (section (1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585)
+                         * section (1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621));
+    };
+    truko::KWeighting weighting;
+    weighting.prepare (rate);
+    for (double hz : { 20.0, 38.0, 100.0, 500.0, 1000.0, 1500.0, 3000.0, 10000.0, 20000.0 })
+    {
+        weighting.reset();
+        const auto settle = (int) rate, length = (int) rate;
+        double energy = 0.0;
+        for (int i = 0; i < settle + length; ++i)
+        {
+            const auto x = (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate);
+            alignas (16) float y[4];
+            weighting.process (truko::Lanes::expand (x)).copyToRawArray (y);
+            if (i >= settle)
+                energy += (double) y[0] * y[0];
+        }
+        const auto measuredDb = 10.0 * std::log10 (energy / length * weighting.gain() * weighting.gain() / 0.5);
+        EXPECT_NEAR (measuredDb, 20.0 * std::log10 (response (hz)), 0.01) << hz << " Hz";
+    }
 }
