@@ -232,13 +232,16 @@ TEST (RealtimeSafety, EveryOversamplingChoiceAndSwitchingBetweenThemIsSafe)
             auto* render = p.parameters.getParameter ("renderOversampling");
             auto* drive = p.parameters.getParameter ("trukoDrive");
             auto* voicing = p.parameters.getParameter ("trukoSwitch");
+            auto* autoLevel = p.parameters.getParameter ("autoLevel");
             for (int step = 0; step < 4 * 5 * 2; ++step)
             {
                 // Every live and render choice, both voicings, switched while audio runs, with
-                // the drive moving (so the kernels take a value per sample).
+                // the drive moving (so the kernels take a value per sample), and Auto Level
+                // coming and going behind the oversampled pedal.
                 live->setValueNotifyingHost (live->convertTo0to1 ((float) (step % 4)));
                 render->setValueNotifyingHost (render->convertTo0to1 ((float) ((step / 4) % 5)));
                 voicing->setValueNotifyingHost (voicing->convertTo0to1 ((float) ((step / 20) % 2)));
+                autoLevel->setValueNotifyingHost ((step / 3) % 2 == 0 ? 1.0f : 0.0f);
                 for (int block = 0; block < 12; ++block)
                 {
                     drive->setValueNotifyingHost (drive->convertTo0to1 (block % 2 == 0 ? 3.0f : 9.0f));
