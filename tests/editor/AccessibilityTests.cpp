@@ -578,6 +578,68 @@ TEST_F (KeyboardEditor, TheFocusRingSitsOnTheFocusedControlAtEverySize)
     editor->sizes().choose (100);
 }
 
+// What a screen reader outlines on screen follows the editor's size: every element of the tree
+// (both panels open) sits where it sat at 100 %, scaled, relative to the editor's corner, and
+// the focus ring still surrounds the focused control there.
+TEST_F (KeyboardEditor, TheTreesScreenBoundsFollowTheEditorSize)
+{
+    // The test window as large as the editor at 200 % (a reader leaves out what a window hides).
+    auto* window = editor->getParentComponent();
+    ASSERT_NE (window, nullptr);
+    const auto windowBounds = window->getBounds();
+    window->setSize (1100, 1100);
+    editor->setAdvancedOpen (true);
+    editor->setInfoOpen (true);
+    pumpMessages (300);
+    auto screenAreas = [&]
+    {
+        std::vector<std::pair<juce::String, juce::Rectangle<int>>> areas;
+        const auto corner = editor->getScreenPosition();
+        for (const auto& e : trukotools::accessibilityTree (*editor))
+            areas.push_back ({ e.line(), e.handler->getComponent().getScreenBounds() - corner });
+        return areas;
+    };
+    const auto atFull = screenAreas();
+    ASSERT_GT (atFull.size(), 30u);
+    for (auto size : { 150, 200 })
+    {
+        SCOPED_TRACE (size);
+        editor->sizes().choose (size);
+        pumpMessages (200);
+        const auto scaled = screenAreas();
+        ASSERT_EQ (scaled.size(), atFull.size());
+        // The size chosen, unless the screen is too small for it (then the largest that fits).
+        const auto scale = (float) editor->getScreenBounds().getWidth() / (float) atFull.front().second.getWidth();
+        EXPECT_GT (scale, 1.4f);
+        for (size_t i = 0; i < atFull.size(); ++i)
+        {
+            const auto expected = atFull[i].second.toFloat() * scale;
+            const auto area = scaled[i].second.toFloat();
+            EXPECT_LE (std::abs (area.getX() - expected.getX()) + std::abs (area.getY() - expected.getY())
+                           + std::abs (area.getWidth() - expected.getWidth()) + std::abs (area.getHeight() - expected.getHeight()),
+                       4.0f)
+                << atFull[i].first << ": " << area.toString() << " instead of " << expected.toString();
+        }
+    }
+
+    editor->setAdvancedOpen (false);
+    editor->setInfoOpen (false);
+    for (auto size : { 100, 150, 200 })
+    {
+        SCOPED_TRACE (size);
+        editor->sizes().choose (size);
+        pumpMessages (200);
+        focus ("driveKnob");
+        editor->runTimerTickForTests();
+        const auto ring = editor->findControl ("focusRing")->getScreenBounds();
+        const auto knob = control ("driveKnob").getScreenBounds();
+        EXPECT_TRUE (ring.contains (knob)) << ring.toString() << " around " << knob.toString();
+        EXPECT_LE (ring.getWidth(), knob.getWidth() + 32);
+    }
+    editor->sizes().choose (100);
+    window->setBounds (windowBounds);
+}
+
 // Tab goes round the save dialog's own field and buttons, and Escape gives the focus back to
 // the preset display that opened it.
 TEST_F (KeyboardEditor, TabGoesRoundTheSaveDialogAndEscapeReturnsToItsOpener)
