@@ -516,11 +516,9 @@ TEST_F (RenderToolTest, AFlacFileCutShortRendersTheFramesThatDecode)
     const auto taggedFile = folder.getChildFile ("tagged.flac");
     ASSERT_TRUE (taggedFile.replaceWithData (tagged.getData(), tagged.getDataSize()));
     const auto taggedResult = runRender ({ taggedFile.getFullPathName(), out.getFullPathName(), "--set", "Bypass=On" });
-    if (taggedResult.exitCode == 0)
-    {
-        EXPECT_EQ (readAll (out).getNumSamples(), rendered.getNumSamples());
-        EXPECT_TRUE (taggedResult.output.contains ("warning: the input holds")) << taggedResult.output;
-    }
+    ASSERT_EQ (taggedResult.exitCode, 0) << taggedResult.output;
+    EXPECT_EQ (readAll (out).getNumSamples(), rendered.getNumSamples());
+    EXPECT_TRUE (taggedResult.output.contains ("warning: the input holds")) << taggedResult.output;
 }
 
 // A WAV written to a pipe (as ffmpeg writes one) gives no sizes: 0xFFFFFFFF for the file and its
