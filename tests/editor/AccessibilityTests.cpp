@@ -255,6 +255,58 @@ TEST_F (KeyboardEditor, NoControlIsUntitledAndDecorationIsLeftOut)
     editor->dialogs().closeAll();
 }
 
+// The preset browser, a slot's menu and the save dialog, read as a screen reader reads them:
+// each listed element is there with its role, state and actions.
+TEST_F (KeyboardEditor, TheBrowserTheSlotMenuAndTheSaveDialogAreReadAsWhatTheyAre)
+{
+    struct Expected
+    {
+        const char* title;
+        const char* role;
+        const char* state;     // what the element's state must contain
+        const char* actions;
+    };
+    auto check = [&] (const char* where, std::initializer_list<Expected> table)
+    {
+        SCOPED_TRACE (where);
+        pumpMessages (300);
+        const auto tree = trukotools::accessibilityTree (*editor);
+        for (const auto& expected : table)
+        {
+            const auto found = std::find_if (tree.begin(), tree.end(), [&] (const auto& e) { return e.title == expected.title && e.role == expected.role; });
+            ASSERT_NE (found, tree.end()) << expected.role << " \"" << expected.title << "\" is not in the tree";
+            EXPECT_TRUE (found->state.contains (expected.state)) << found->line();
+            EXPECT_EQ (found->actions, expected.actions) << found->line();
+        }
+    };
+
+    editor->presets().showBrowser();
+    check ("preset browser", { { "Presets", "list", "focused", "" },
+                               { "FACTORY, open", "list item", "selectable", "press, toggle" },
+                               { "Default, loaded", "list item", "selected", "press, toggle" },
+                               { "Bass Madness", "list item", "selectable", "press, toggle" },
+                               { "Save Preset", "list item", "selectable", "press, toggle" },
+                               { "Delete Current Preset, unavailable", "list item", "selectable", "press, toggle" } });
+    editor->presets().closeBrowser();
+    pumpMessages (100);
+
+    editor->slots().showMenu (0);
+    check ("slot menu", { { "Slot A menu", "menu", "", "" },
+                          { "Copy A to B", "menu item", "focused", "press" },
+                          { "Copy state", "menu item", "focusable", "press" },
+                          { "Reset to default", "menu item", "focusable", "press" } });
+    editor->slots().closeMenu();
+    pumpMessages (300);
+
+    editor->dialogs().openPresetName ("Save Preset", "Enter a name for the new preset", "My Preset", nullptr);
+    check ("save dialog", { { "Save Preset", "dialog", "", "" },
+                            { "Enter a name for the new preset", "label", "", "" },
+                            { "Preset name", "text field", "focused", "" },
+                            { "CONFIRM", "button", "focusable", "press" },
+                            { "CANCEL", "button", "focusable", "press" } });
+    editor->dialogs().closeAll();
+}
+
 // Values are read as the host shows them, and follow the parameter.
 TEST_F (KeyboardEditor, ValuesFollowTheParameters)
 {
