@@ -268,25 +268,29 @@ void AdvancedPanel::showPhase (bool flipped)
 
 void AdvancedPanel::showAutoLevel (bool on)
 {
-    if (on != autoLevelOn)
-        autoLevelButton.setColours (on ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
+    if (on == autoLevelOn)
+        return;
+    autoLevelButton.setColours (on ? 0xFFE6E7E8 : 0xFF2D2D2D, 0xFFFFFFFF, false);
     autoLevelOn = on;
-    showAutoLevelGain (shownGainDb);
+    showReadout();
+    // A reader is told when the gain comes or goes, not of every tenth of a dB while it glides.
+    notifyValueChanged (autoLevelReadout);
 }
 
 void AdvancedPanel::showAutoLevelGain (float gainDb)
 {
+    if (gainDb == shownGainDb)
+        return;
     shownGainDb = gainDb;
+    showReadout();
+}
+
+void AdvancedPanel::showReadout()
+{
     // A tenth of a dB, with a true minus sign; nothing while it is off.
-    const auto text = autoLevelOn ? decibelText (gainDb) : juce::String();
+    const auto text = autoLevelOn ? decibelText (shownGainDb) : juce::String();
     if (text != autoLevelReadout.getText())
-    {
-        // A reader is told when it comes or goes, not of every tenth of a dB while it glides.
-        const auto switched = text.isEmpty() != autoLevelReadout.getText().isEmpty();
         autoLevelReadout.setText (text, juce::dontSendNotification);
-        if (switched)
-            notifyValueChanged (autoLevelReadout);
-    }
 }
 
 void AdvancedPanel::showLimiter (int mode)

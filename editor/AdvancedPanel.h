@@ -43,6 +43,8 @@ public:
     void releaseBindings();
 
 private:
+    // The Auto Level gain as the read-out shows it (nothing while Auto Level is off).
+    void showReadout();
     void buttonClicked (juce::Button*) override;
     void watch (const char* id, std::function<void (float plain)> show);
     void showChannelMode();

@@ -56,7 +56,6 @@ InfoPanelView::InfoPanelView (juce::AudioProcessorValueTreeState& parameters, st
         auto d = describe (shortcutsButton, "Keyboard shortcuts");
         d.role = juce::AccessibilityRole::toggleButton;
         d.checked = [this] { return shortcutsEnabled.load(); };
-        d.value = [this] { return juce::String (shortcutsEnabled.load() ? "On" : "Off"); };
         shortcutsButton.accessible.describe (shortcutsButton, std::move (d));
     }
 

@@ -89,15 +89,12 @@ TopBar::TopBar()
         auto& b = slotButton (slot);
         auto d = describe (b, juce::AccessibilityRole::toggleButton, slot == 0 ? "Slot A" : "Slot B");
         d.checked = [&b] { return b.isSelected(); };
-        // A value as well as the state, as every switch reads: readers hear a value change.
-        d.value = [&b] { return juce::String (b.isSelected() ? "On" : "Off"); };
         d.showMenu = [this, slot] { if (onSlotMenu) onSlotMenu (slot); };
         b.accessible.describe (b, std::move (d));
     }
     {
         auto d = describe (advancedButton, juce::AccessibilityRole::button, "Advanced settings");
         d.expanded = [this] { return advancedButton.getToggleState(); };
-        d.value = [this] { return juce::String (advancedButton.getToggleState() ? "Open" : "Closed"); };
         advancedButton.accessible.describe (advancedButton, std::move (d));
     }
     {
@@ -105,7 +102,6 @@ TopBar::TopBar()
         d.title = "Info";
         d.press = [this] { infoToggle.triggerClick(); };
         d.expanded = [this] { return infoOpen; };
-        d.value = [this] { return juce::String (infoOpen ? "Open" : "Closed"); };
         infoToggle.accessible.describe (infoToggle, std::move (d));
     }
 

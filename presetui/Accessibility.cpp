@@ -64,6 +64,12 @@ namespace
             return { std::make_unique<NumberValue> (*d.number, d.value) };
         if (d.value != nullptr)
             return { std::make_unique<TextValue> (d.value) };
+        // A switch or an opener reads its state as a value too: a reader on Windows hears a
+        // change of value, not of state alone.
+        if (d.checked != nullptr)
+            return { std::make_unique<TextValue> ([checked = d.checked] { return juce::String (checked() ? "On" : "Off"); }) };
+        if (d.expanded != nullptr)
+            return { std::make_unique<TextValue> ([expanded = d.expanded] { return juce::String (expanded() ? "Open" : "Closed"); }) };
         return {};
     }
 

@@ -15,7 +15,9 @@ struct AccessibleDescription
 {
     juce::AccessibilityRole role = juce::AccessibilityRole::button;
     juce::String title;
-    std::function<juce::String()> value;         // its value as text; none: it holds none
+    std::function<juce::String()> value;         // its value as text; none: it holds none (a
+                                                 // switch then reads "On"/"Off", an opener
+                                                 // "Open"/"Closed")
     std::function<bool()> checked;               // a switch: whether it is on
     std::function<bool()> expanded;              // opens something: whether that is open
     std::function<void()> press, toggle, showMenu;
