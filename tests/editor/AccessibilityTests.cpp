@@ -5,6 +5,8 @@
 
 #include "UiDriver.h"
 
+#include <map>
+
 #include "tools/common/AccessibilityTree.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
@@ -90,6 +92,22 @@ struct KeyboardEditor : ::testing::Test
         for (int i = 0; i < 40 && juce::Component::getCurrentlyFocusedComponent() != &c; ++i)
             ui.key (juce::KeyPress (juce::KeyPress::tabKey));
         ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), &c) << id;
+    }
+
+    // Opens the preset browser, a slot's menu and the save dialog in turn and reads each.
+    void onEachPopup (int menuSlot, const std::function<void (const char* where)>& read)
+    {
+        editor->presets().showBrowser();
+        read ("preset browser");
+        editor->presets().closeBrowser();
+        pumpMessages (100);
+        editor->slots().showMenu (menuSlot);
+        read ("slot menu");
+        editor->slots().closeMenu();
+        pumpMessages (300);
+        editor->dialogs().openPresetName ("Save Preset", "Enter a name for the new preset", "My Preset", nullptr);
+        read ("save dialog");
+        editor->dialogs().closeAll();
     }
 
     bool noSettings = settingsFile().deleteFile();
@@ -242,17 +260,7 @@ TEST_F (KeyboardEditor, NoControlIsUntitledAndDecorationIsLeftOut)
 
     editor->setAdvancedOpen (false);
     editor->setInfoOpen (false);
-    editor->presets().showBrowser();
-    check ("preset browser");
-    editor->presets().closeBrowser();
-    pumpMessages (100);
-    editor->slots().showMenu (1);
-    check ("slot menu");
-    editor->slots().closeMenu();
-    pumpMessages (300);
-    editor->dialogs().openPresetName ("Save Preset", "Enter a name for the new preset", "My Preset", nullptr);
-    check ("save dialog");
-    editor->dialogs().closeAll();
+    onEachPopup (1, check);
 }
 
 // The preset browser, a slot's menu and the save dialog, read as a screen reader reads them:
@@ -266,45 +274,36 @@ TEST_F (KeyboardEditor, TheBrowserTheSlotMenuAndTheSaveDialogAreReadAsWhatTheyAr
         const char* state;     // what the element's state must contain
         const char* actions;
     };
-    auto check = [&] (const char* where, std::initializer_list<Expected> table)
+    const std::map<juce::String, std::vector<Expected>> tables {
+        { "preset browser", { { "Presets", "list", "focused", "" },
+                              { "FACTORY, open", "list item", "selectable", "press, toggle" },
+                              { "Default, loaded", "list item", "selected", "press, toggle" },
+                              { "Bass Madness", "list item", "selectable", "press, toggle" },
+                              { "Save Preset", "list item", "selectable", "press, toggle" },
+                              { "Delete Current Preset, unavailable", "list item", "selectable", "press, toggle" } } },
+        { "slot menu", { { "Slot A menu", "menu", "", "" },
+                         { "Copy A to B", "menu item", "focused", "press" },
+                         { "Copy state", "menu item", "focusable", "press" },
+                         { "Reset to default", "menu item", "focusable", "press" } } },
+        { "save dialog", { { "Save Preset", "dialog", "", "" },
+                           { "Enter a name for the new preset", "label", "", "" },
+                           { "Preset name", "text field", "focused", "" },
+                           { "CONFIRM", "button", "focusable", "press" },
+                           { "CANCEL", "button", "focusable", "press" } } },
+    };
+    onEachPopup (0, [&] (const char* where)
     {
         SCOPED_TRACE (where);
         pumpMessages (300);
         const auto tree = trukotools::accessibilityTree (*editor);
-        for (const auto& expected : table)
+        for (const auto& expected : tables.at (where))
         {
             const auto found = std::find_if (tree.begin(), tree.end(), [&] (const auto& e) { return e.title == expected.title && e.role == expected.role; });
             ASSERT_NE (found, tree.end()) << expected.role << " \"" << expected.title << "\" is not in the tree";
             EXPECT_TRUE (found->state.contains (expected.state)) << found->line();
             EXPECT_EQ (found->actions, expected.actions) << found->line();
         }
-    };
-
-    editor->presets().showBrowser();
-    check ("preset browser", { { "Presets", "list", "focused", "" },
-                               { "FACTORY, open", "list item", "selectable", "press, toggle" },
-                               { "Default, loaded", "list item", "selected", "press, toggle" },
-                               { "Bass Madness", "list item", "selectable", "press, toggle" },
-                               { "Save Preset", "list item", "selectable", "press, toggle" },
-                               { "Delete Current Preset, unavailable", "list item", "selectable", "press, toggle" } });
-    editor->presets().closeBrowser();
-    pumpMessages (100);
-
-    editor->slots().showMenu (0);
-    check ("slot menu", { { "Slot A menu", "menu", "", "" },
-                          { "Copy A to B", "menu item", "focused", "press" },
-                          { "Copy state", "menu item", "focusable", "press" },
-                          { "Reset to default", "menu item", "focusable", "press" } });
-    editor->slots().closeMenu();
-    pumpMessages (300);
-
-    editor->dialogs().openPresetName ("Save Preset", "Enter a name for the new preset", "My Preset", nullptr);
-    check ("save dialog", { { "Save Preset", "dialog", "", "" },
-                            { "Enter a name for the new preset", "label", "", "" },
-                            { "Preset name", "text field", "focused", "" },
-                            { "CONFIRM", "button", "focusable", "press" },
-                            { "CANCEL", "button", "focusable", "press" } });
-    editor->dialogs().closeAll();
+    });
 }
 
 // Values are read as the host shows them, and follow the parameter.
