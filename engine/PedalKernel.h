@@ -56,8 +56,16 @@ struct SlewLimiterLanes
     WideLanes process (WideLanes m, WideLanes r, const Settling& s) noexcept
     {
         const auto zero = WideLanes::expand (0.0);
-        const auto limited = limit (m, r, s);
-        const auto pull = lanes::select (WideLanes::greaterThan (busy, WideLanes::expand (0.9)), s.settle, zero);
+        const auto limited = limit (m, r);
+        // The share and the pull both ways (fell short or not), from the last share alone, so
+        // that the next value waits for the compares rather than for the share's own update.
+        const auto reached = reachedInput (m, r);
+        const auto busyIfShort = busy + s.memory * (WideLanes::expand (1.0) - busy);
+        const auto busyIfReached = busy + s.memory * (zero - busy);
+        const auto pullIfShort = lanes::select (WideLanes::greaterThan (busyIfShort, WideLanes::expand (0.9)), s.settle, zero);
+        const auto pullIfReached = lanes::select (WideLanes::greaterThan (busyIfReached, WideLanes::expand (0.9)), s.settle, zero);
+        busy = lanes::select (reached, busyIfReached, busyIfShort);
+        const auto pull = lanes::select (reached, pullIfReached, pullIfShort);
         value = limited + pull * (m - limited);
         return value;
     }
@@ -66,7 +74,9 @@ struct SlewLimiterLanes
     // plain limiter, with the share kept up to date.
     WideLanes processQuiet (WideLanes m, WideLanes r, const Settling& s) noexcept
     {
-        value = limit (m, r, s);
+        const auto reached = reachedInput (m, r);
+        busy = busy + s.memory * (lanes::select (reached, WideLanes::expand (0.0), WideLanes::expand (1.0)) - busy);
+        value = limit (m, r);
         return value;
     }
 
@@ -84,13 +94,17 @@ struct SlewLimiterLanes
     }
 
 private:
-    WideLanes limit (WideLanes m, WideLanes r, const Settling& s) noexcept
+    WideLanes limit (WideLanes m, WideLanes r) const noexcept
     {
         const auto down = value - r;
-        const auto limited = lanes::select (WideLanes::lessThan (m, down), down, WideLanes::min (m, value + r));
-        const auto fellShort = lanes::select (WideLanes::equal (limited, m), WideLanes::expand (0.0), WideLanes::expand (1.0));
-        busy = busy + s.memory * (fellShort - busy);
-        return limited;
+        return lanes::select (WideLanes::lessThan (m, down), down, WideLanes::min (m, value + r));
+    }
+
+    // Where the limiter takes m itself: m within [value − r, value + r] (not where m is not a
+    // number, which it never takes).
+    WideLanes::vMaskType reachedInput (WideLanes m, WideLanes r) const noexcept
+    {
+        return WideLanes::greaterThanOrEqual (m, value - r) & WideLanes::lessThanOrEqual (m, value + r);
     }
 };
 

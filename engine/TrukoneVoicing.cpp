@@ -125,6 +125,10 @@ void TrukoneVoicing::run (const VoicingChunk& in, const DriveControlBlock& contr
         const auto before = slewLimiter;
         auto limiter = slewLimiter;
         const auto settling = slewSettling;
+        // A chunk without a glide reads its controls once: the loop's stores could otherwise
+        // be the controls for all the compiler knows, and it would load them every sample.
+        const auto fixedStep = WideLanes::expand (step[0]);
+        const auto fixedV = v[0];
         auto quiet = false;
         for (int i = 0; i < n; ++i)
         {
@@ -132,16 +136,15 @@ void TrukoneVoicing::run (const VoicingChunk& in, const DriveControlBlock& contr
             // samples: they run the plain limiter.
             if (i % SlewLimiterLanes::checkLength == 0)
                 quiet = limiter.isQuiet (settling);
-            const auto k = varying ? i : 0;
             const auto x = lanes::loadPair (left + i, right + i);
             if constexpr (hook == VoicingHook::stepOnInput)
                 alongside.highPass (x);
             const auto m = lanes::narrow (presence.process (mid.process (shelf.process (lanes::widen (x)))));
             lanes::storeFrame (clean + 2 * i, m);
-            const auto r = WideLanes::expand (step[k]);
+            const auto r = varying ? WideLanes::expand (step[i]) : fixedStep;
             const auto slew = quiet ? limiter.processQuiet (lanes::widen (m), r, settling)
                                     : limiter.process (lanes::widen (m), r, settling);
-            lanes::storeFrame (out + 2 * i, trukoneArgument (v[k], lanes::narrow (slew)));
+            lanes::storeFrame (out + 2 * i, trukoneArgument (varying ? v[i] : fixedV, lanes::narrow (slew)));
         }
         if constexpr (hook == VoicingHook::stepOnInput)
             *in.alongside = alongside;
@@ -165,13 +168,14 @@ void TrukoneVoicing::run (const VoicingChunk& in, const DriveControlBlock& contr
     const auto outputTrim = trim;
     const auto* saturatedShare = controls.saturatedShare.data();
     const auto* cleanShare = controls.cleanShare.data();
+    const auto fixedSaturatedShare = saturatedShare[0], fixedCleanShare = cleanShare[0];
     FilterPairLanes outputFilters {};
     if constexpr (hook == VoicingHook::filterOutput)
         outputFilters = *in.outputFilters;
     for (int i = 0; i < n; ++i)
     {
-        const auto k = varying ? i : 0;
-        const auto blend = lanes::loadFrame (out + 2 * i) * saturatedShare[k] + lanes::loadFrame (clean + 2 * i) * cleanShare[k];
+        const auto blend = lanes::loadFrame (out + 2 * i) * (varying ? saturatedShare[i] : fixedSaturatedShare)
+                           + lanes::loadFrame (clean + 2 * i) * (varying ? cleanShare[i] : fixedCleanShare);
         const auto y = air.process (blend) * outputTrim;
         if constexpr (hook == VoicingHook::filterOutput)
             lanes::storeFrame (out + 2 * i, outputFilters.process (y));
