@@ -49,6 +49,21 @@ struct FilterPairOf
 
     void clear() noexcept { state = {}; }
 
+    // A new design in place, normalised as the framework's assignment does it (the same bits)
+    // without going through its array: the drive's filters are redesigned every chunk while it
+    // glides.
+    void setCoefficients (const std::array<float, 6>& design) noexcept
+    {
+        const auto a0 = design[3];
+        const auto a0Inverse = a0 != 0.0f ? 1.0f / a0 : 0.0f;
+        auto* c = coefficients->getRawCoefficients();
+        c[0] = design[0] * a0Inverse;
+        c[1] = design[1] * a0Inverse;
+        c[2] = design[2] * a0Inverse;
+        c[3] = design[4] * a0Inverse;
+        c[4] = design[5] * a0Inverse;
+    }
+
     BiquadLanesOf<LaneType> load() const noexcept
     {
         const auto* c = coefficients->getRawCoefficients();

@@ -62,9 +62,9 @@ void TrukoneVoicing::prepare (double rate, float drive)
 void TrukoneVoicing::setDrive (float drive) noexcept
 {
     const auto d = driveShare (drive);
-    *airPeak.coefficients = peakFilter (angle5000, 0.3f, dbToFactor (3.0f * d));
-    *presencePeak.coefficients = peakFilter (angle5000, 0.707f, dbToFactor (3.0f * d + 2.0f));
-    *lowShelf.coefficients = lowShelfFilter (angle90, 0.3f, dbToFactor (6.0f * d));
+    airPeak.setCoefficients (peakFilter (angle5000, 0.3f, dbToFactor (3.0f * d)));
+    presencePeak.setCoefficients (peakFilter (angle5000, 0.707f, dbToFactor (3.0f * d + 2.0f)));
+    lowShelf.setCoefficients (lowShelfFilter (angle90, 0.3f, dbToFactor (6.0f * d)));
 }
 
 void TrukoneVoicing::setOversampling (int factor, ResamplingQuality quality) noexcept
