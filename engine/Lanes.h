@@ -33,14 +33,11 @@ namespace lanes
     }
 
     // std::max (a, b) and std::min (a, b), lane by lane, with their exact choice on ties.
-    inline Lanes stdMax (Lanes a, Lanes b) noexcept { return select (Lanes::lessThan (a, b), b, a); }
-    inline Lanes stdMin (Lanes a, Lanes b) noexcept { return select (Lanes::lessThan (b, a), b, a); }
+    inline Lanes stdMax (Lanes a, Lanes b) noexcept;
+    inline Lanes stdMin (Lanes a, Lanes b) noexcept;
 
-    // juce::jlimit (lowest, highest, v), lane by lane, with its exact choices.
-    inline Lanes limit (Lanes lowest, Lanes highest, Lanes v) noexcept
-    {
-        return select (Lanes::lessThan (v, lowest), lowest, select (Lanes::lessThan (highest, v), highest, v));
-    }
+    // juce::jlimit (lowest, highest, v), lane by lane, with its exact choices (lowest ≤ highest).
+    inline Lanes limit (Lanes lowest, Lanes highest, Lanes v) noexcept;
 
     // Per-lane constants {a, b, a, b}.
     inline Lanes pairOf (float a, float b) noexcept
@@ -62,6 +59,15 @@ namespace lanes
     }
 
 #if JUCE_USE_SSE_INTRINSICS
+    // The instructions' own choices are the comparisons' above, operand for operand: max (x, y)
+    // is x > y ? x : y, min (x, y) is x < y ? x : y (y on ties and where either is not a
+    // number). So std::max (a, b) is max (b, a), and jlimit a min of a max.
+    inline Lanes stdMax (Lanes a, Lanes b) noexcept { return Lanes::fromNative (_mm_max_ps (b.value, a.value)); }
+    inline Lanes stdMin (Lanes a, Lanes b) noexcept { return Lanes::fromNative (_mm_min_ps (b.value, a.value)); }
+    inline Lanes limit (Lanes lowest, Lanes highest, Lanes v) noexcept
+    {
+        return Lanes::fromNative (_mm_min_ps (highest.value, _mm_max_ps (lowest.value, v.value)));
+    }
     inline WideLanes widen (Lanes v) noexcept { return WideLanes::fromNative (_mm_cvtps_pd (v.value)); }
     inline Lanes narrow (WideLanes v) noexcept
     {
@@ -122,6 +128,12 @@ namespace lanes
     // A bit per lane: whether any lane of the mask is set.
     inline bool any (LaneMask mask) noexcept { return _mm_movemask_ps (_mm_castsi128_ps (mask.value)) != 0; }
 #else
+    inline Lanes stdMax (Lanes a, Lanes b) noexcept { return select (Lanes::lessThan (a, b), b, a); }
+    inline Lanes stdMin (Lanes a, Lanes b) noexcept { return select (Lanes::lessThan (b, a), b, a); }
+    inline Lanes limit (Lanes lowest, Lanes highest, Lanes v) noexcept
+    {
+        return select (Lanes::lessThan (v, lowest), lowest, select (Lanes::lessThan (highest, v), highest, v));
+    }
     inline WideLanes widen (Lanes v) noexcept
     {
         alignas (16) const double values[2] = { (double) v.get (0), (double) v.get (1) };

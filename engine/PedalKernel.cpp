@@ -154,14 +154,10 @@ namespace
     {
         using S = AntiderivativeSteps;
 
-        __attribute__ ((target ("avx2"))) inline __m256 select (__m256 mask, __m256 a, __m256 b) noexcept
-        {
-            return _mm256_blendv_ps (b, a, mask);
-        }
-
+        // jlimit as a min of a max (see lanes::limit).
         __attribute__ ((target ("avx2"))) inline __m256 limit (__m256 lowest, __m256 highest, __m256 v) noexcept
         {
-            return select (_mm256_cmp_ps (v, lowest, _CMP_LT_OQ), lowest, select (_mm256_cmp_ps (highest, v, _CMP_LT_OQ), highest, v));
+            return _mm256_min_ps (highest, _mm256_max_ps (lowest, v));
         }
 
         __attribute__ ((target ("avx2"))) inline __m256 abs (__m256 v) noexcept

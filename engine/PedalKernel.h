@@ -94,11 +94,9 @@ struct SlewLimiterLanes
     }
 
 private:
-    WideLanes limit (WideLanes m, WideLanes r) const noexcept
-    {
-        const auto down = value - r;
-        return lanes::select (WideLanes::lessThan (m, down), down, WideLanes::min (m, value + r));
-    }
+    // m < value − r ? value − r : min (m, value + r), as a max of a min (the same choices; see
+    // lanes::limit).
+    WideLanes limit (WideLanes m, WideLanes r) const noexcept { return WideLanes::max (value - r, WideLanes::min (m, value + r)); }
 
     // Where the limiter takes m itself: m within [value − r, value + r] (not where m is not a
     // number, which it never takes).
