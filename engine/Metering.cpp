@@ -130,7 +130,7 @@ void zeroNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int numSa
             zeroNonFiniteSamples (buffer.getWritePointer (ch), numSamples);
 }
 
-float zeroNonFiniteAndPeak (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+float zeroNonAudioAndPeak (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     if (buffer.hasBeenCleared())
         return 0.0f;
@@ -139,10 +139,12 @@ float zeroNonFiniteAndPeak (juce::AudioBuffer<float>& buffer, int numChannels, i
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto scan = scanChannel (buffer.getReadPointer (ch), numSamples);
-        if (! scan.finite)
+        if (! scan.finite || scan.peak > largestInputSample)
         {
             auto* data = buffer.getWritePointer (ch);
-            zeroNonFiniteSamples (data, numSamples);
+            for (int i = 0; i < numSamples; ++i)
+                if (! (std::abs (data[i]) <= largestInputSample))
+                    data[i] = 0.0f;
             scan.peak = finitePeakOf (data, numSamples);
         }
         peak = std::max (peak, scan.peak);

@@ -37,8 +37,14 @@ bool containsNonFinite (const float* data, int numSamples) noexcept;
 // Replaces NaN and infinite samples of the first numChannels channels by 0.
 void zeroNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
-// zeroNonFinite, and then the largest |sample| of what is left, in one pass when all is finite.
-float zeroNonFiniteAndPeak (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+// The largest sample the signal chain takes in: 120 dB above full scale. Audio never comes
+// near it; a larger finite sample (a broken source upstream) would overflow inside the filters
+// and leave their states not a number for good.
+inline constexpr float largestInputSample = 1.0e6f;
+
+// What the chain hears of a block: NaN, infinite and larger than largestInputSample samples
+// replaced by 0, and then the largest |sample| of what is left, in one pass when all is audio.
+float zeroNonAudioAndPeak (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
 // The largest finite |sample| over the first numChannels channels (0 for a buffer flagged clear).
 float blockPeak (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;

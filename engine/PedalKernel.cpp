@@ -64,8 +64,11 @@ namespace
     {
         using S = AntiderivativeSteps;
         const auto inside = lanes::limit (Lanes::expand (-S::reach), Lanes::expand (S::reach), a);
-        const auto position = lanes::limit (Lanes::expand (0.0f), Lanes::expand ((float) S::numSteps - 1.0e-3f),
-                                            (inside + S::reach) * S::stepsPerUnit);
+        // A value that is not a number (an overflow upstream) reads the first step: it gives a
+        // number that is not one, where its whole part would index far outside the table.
+        const auto clamped = lanes::limit (Lanes::expand (0.0f), Lanes::expand ((float) S::numSteps - 1.0e-3f),
+                                           (inside + S::reach) * S::stepsPerUnit);
+        const auto position = lanes::select (Lanes::equal (clamped, clamped), clamped, Lanes::expand (0.0f));
         int indices[4];
         Lanes starts;
         lanes::wholeParts (position, indices, starts);
@@ -175,8 +178,11 @@ namespace
         __attribute__ ((target ("avx2"))) inline __m256 antiderivativeOf (__m256 a) noexcept
         {
             const auto inside = limit (_mm256_set1_ps (-S::reach), _mm256_set1_ps (S::reach), a);
-            const auto position = limit (_mm256_setzero_ps(), _mm256_set1_ps ((float) S::numSteps - 1.0e-3f),
-                                         _mm256_mul_ps (_mm256_add_ps (inside, _mm256_set1_ps (S::reach)), _mm256_set1_ps (S::stepsPerUnit)));
+            // The lower clamp with its operands turned round: the instruction gives its second
+            // operand, 0, for a number that is not one (see the four-lane form), and otherwise
+            // what limit gives (the place is never −0).
+            const auto place = _mm256_mul_ps (_mm256_add_ps (inside, _mm256_set1_ps (S::reach)), _mm256_set1_ps (S::stepsPerUnit));
+            const auto position = _mm256_min_ps (_mm256_set1_ps ((float) S::numSteps - 1.0e-3f), _mm256_max_ps (place, _mm256_setzero_ps()));
             const auto whole = _mm256_cvttps_epi32 (position);
             const auto starts = _mm256_cvtepi32_ps (whole);
 

@@ -204,8 +204,8 @@ void VantosTrukoAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer)
         {
             pollHostTransport (numSamples);
 
-            // NaN and infinite input samples become 0 before anything hears them.
-            const auto inputPeak = truko::zeroNonFiniteAndPeak (buffer, numChannels, numSamples);
+            // NaN, infinite and absurdly large input samples become 0 before anything hears them.
+            const auto inputPeak = truko::zeroNonAudioAndPeak (buffer, numChannels, numSamples);
             const auto inputValue = inputMeterValue (inputPeak);
 
             // While a state replaces the live parameters their values are half old, half new:

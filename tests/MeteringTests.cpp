@@ -86,9 +86,38 @@ TEST (BlockPeak, OnePassFindsThePeakAndEveryNonFiniteSampleAtAnyLengthAndPositio
                 b.setSample (0, pos, value);
 
                 EXPECT_EQ (truko::blockPeak (b, 2, length), 0.9f) << length << " " << pos;
-                EXPECT_EQ (truko::zeroNonFiniteAndPeak (b, 2, length), 0.9f) << length << " " << pos;
+                EXPECT_EQ (truko::zeroNonAudioAndPeak (b, 2, length), 0.9f) << length << " " << pos;
                 EXPECT_EQ (b.getSample (0, pos), 0.0f);
                 for (int ch = 0; ch < 2; ++ch)
                     EXPECT_FALSE (truko::containsNonFinite (b.getReadPointer (ch), length)) << length << " " << pos;
             }
+}
+
+// Beyond the largest input sample a finite sample is no more audio than an infinite one: the
+// chain hears 0 there (and the peak leaves it out); the largest itself passes.
+TEST (InputSamples, BeyondTheLargestBecomeZeroAndTheLargestPasses)
+{
+    const auto largest = truko::largestInputSample;
+    struct Case
+    {
+        float value, heard;
+    };
+    const Case cases[] = { { largest, largest },
+                           { -largest, -largest },
+                           { std::nextafter (largest, 2.0f * largest), 0.0f },
+                           { -2.0f * largest, 0.0f },
+                           { std::numeric_limits<float>::max(), 0.0f },
+                           { std::numeric_limits<float>::quiet_NaN(), 0.0f } };
+    for (int length : { 1, 8, 67 })
+        for (const auto& c : cases)
+        {
+            juce::AudioBuffer<float> b (2, length);
+            b.clear();
+            b.setSample (1, length - 1, -0.5f);
+            b.setSample (0, length / 2, c.value);
+            const auto peak = truko::zeroNonAudioAndPeak (b, 2, length);
+            EXPECT_EQ (b.getSample (0, length / 2), c.heard) << c.value << ", length " << length;
+            EXPECT_EQ (peak, std::max (0.5f, std::abs (c.heard))) << c.value << ", length " << length;
+            EXPECT_EQ (b.getSample (1, length - 1), -0.5f);
+        }
 }

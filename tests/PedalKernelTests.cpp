@@ -4,6 +4,7 @@
 #include "InstructionPaths.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -78,5 +79,35 @@ TEST (TrukoShaperAntialiased, CloseNeighboursGiveTheShaperAtTheirMiddle)
         shaper.process (0, y.data(), (int) y.size(), (int) y.size());
         for (size_t i = 1; i < x.size(); ++i)
             ASSERT_EQ (y[i], truko::trukoShape (gain * (x[i - 1] + x[i]) * 0.5f)) << truko::nameOf (path) << ", sample " << i;
+    });
+}
+
+// A sample that is not a number (an overflow upstream) gives a sample that is not one, never a
+// read outside the antiderivative's table; the samples after it are shaped as before. (Under
+// the address sanitizer a read outside the table stops the run.)
+TEST (TrukoShaperAntialiased, ANumberThatIsNotOneReadsNothingOutsideTheTable)
+{
+    trukotest::onEveryInstructionPath ([] (InstructionPath path)
+    {
+        const int n = 64;
+        const auto clean = creepingWithJumps (n);
+        const float gain = 3.0f;
+        for (float bad : { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN() })
+            for (int at : { 0, 5, 13, 40 })
+            {
+                truko::TrukoShaperAntialiased withBad, reference;
+                withBad.setGains (&gain, 1);
+                reference.setGains (&gain, 1);
+                auto broken = clean;
+                broken[(size_t) at] = bad;
+                withBad.process (0, broken.data(), n, n);
+                auto expected = clean;
+                reference.process (0, expected.data(), n, n);
+
+                // The means over the lines that touch it are not numbers; two samples on, the
+                // output is what the clean signal gives.
+                for (int i = at + 2; i < n; ++i)
+                    ASSERT_EQ (broken[(size_t) i], expected[(size_t) i]) << truko::nameOf (path) << ", bad at " << at << ", sample " << i;
+            }
     });
 }

@@ -139,6 +139,35 @@ TEST (SignalChain, NanInputBecomesSilenceAndNeverReachesTheOutput)
     }
 }
 
+// Samples near the top of the float range are finite, so they pass the input's check, and then
+// overflow inside the filters and the resampling filters. Whatever the pedal meets there, nothing
+// reads outside its tables, the output stays finite, and music after it sounds again.
+TEST (SignalChain, TheLargestFiniteSamplesBreakNothing)
+{
+    for (float voicing : { 0.0f, 1.0f })
+        for (float oversampling : { 0.0f, 1.0f, 2.0f, 3.0f })
+            for (float inputDb : { 0.0f, 30.0f })
+            {
+                SettledProcessor s (48000.0, 256, { { "trukoSwitch", voicing }, { "oversampling", oversampling },
+                                                    { "inputGain", inputDb }, { "trukoDrive", 10.0f } });
+                juce::AudioBuffer<float> huge (2, 1024);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < huge.getNumSamples(); ++i)
+                        huge.setSample (ch, i, ((i / 7) % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::max()
+                                                   * (0.5f + 0.005f * (float) ((i * 37 + ch * 11) % 100)));
+                processInBlocks (s.p, huge, 256);
+                const auto where = juce::String ("voicing ") + juce::String (voicing) + ", oversampling " + juce::String (oversampling)
+                                   + ", input " + juce::String (inputDb) + " dB";
+                EXPECT_TRUE (allFinite (huge)) << where;
+
+                auto after = s.sine (2, 48000, 0.25f);
+                processInBlocks (s.p, after, 256);
+                EXPECT_TRUE (allFinite (after)) << where;
+                EXPECT_GT (after.getRMSLevel (0, 24000, 24000), 0.01f) << where;
+                EXPECT_GT (after.getRMSLevel (1, 24000, 24000), 0.01f) << where;
+            }
+}
+
 TEST (SignalChain, ChannelsAboveTheSecondAreUntouched)
 {
     SettledProcessor s (44100.0, 256, { { "wetPolarity", 1.0f } });
