@@ -5,7 +5,7 @@
 # Reports executions, coverage and finds per target; a crash leaves its input in
 # build-fuzz/fuzz/crash-<target>-* and makes the script fail.
 # Usage: tools/fuzz.sh --minutes N [target ...]
-#   (targets: saved_state vst3_state lv2_state preset_file audio_file)
+#   (targets: saved_state vst3_state lv2_state preset_file audio_file audio_block)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
@@ -19,7 +19,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ "$minutes" -gt 0 ] || { echo "usage: tools/fuzz.sh --minutes N [target ...]" >&2; exit 2; }
-[ ${#targets[@]} -gt 0 ] || targets=(saved_state vst3_state lv2_state preset_file audio_file)
+[ ${#targets[@]} -gt 0 ] || targets=(saved_state vst3_state lv2_state preset_file audio_file audio_block)
 
 bash "$root/tools/setup.sh" > /dev/null
 build="$root/build-fuzz"

@@ -53,8 +53,8 @@ fi
 # do. (JUCE's LV2 build step runs a helper built with the sanitizers; it leaks by design.)
 cmake -S "$root" -B "$root/build-fuzz" "${common[@]}" -DTRUKO_BUILD_LV2=ON -DTRUKO_SANITIZER=fuzz -DTRUKO_BUILD_TESTS=OFF > /dev/null
 ASAN_OPTIONS="detect_leaks=0" cmake --build "$root/build-fuzz" \
-    --target fuzz_saved_state fuzz_vst3_state fuzz_lv2_state fuzz_preset_file fuzz_audio_file -j"$(nproc)"
-for target in saved_state vst3_state lv2_state preset_file audio_file; do
+    --target fuzz_saved_state fuzz_vst3_state fuzz_lv2_state fuzz_preset_file fuzz_audio_file fuzz_audio_block -j"$(nproc)"
+for target in saved_state vst3_state lv2_state preset_file audio_file audio_block; do
   scratch="$(mktemp -d)"
   cp -r "$root/tests/fuzz/corpus/$target/." "$scratch/"
   ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp" \
