@@ -94,8 +94,8 @@ struct SlewLimiterLanes
     }
 
 private:
-    // m < value − r ? value − r : min (m, value + r), as a max of a min (the same choices; see
-    // lanes::limit).
+    // m < value − r ? value − r : min (m, value + r), as a max of a min: the same choices with
+    // the x86 instructions' rules (see lanes::limit).
     WideLanes limit (WideLanes m, WideLanes r) const noexcept { return WideLanes::max (value - r, WideLanes::min (m, value + r)); }
 
     // Where the limiter takes m itself: m within [value − r, value + r] (not where m is not a

@@ -1,6 +1,7 @@
 #include "TestHelpers.h"
 
 #include "engine/FastMath.h"
+#include "engine/Metering.h"
 #include "engine/RampedGain.h"
 
 using namespace trukotest;
@@ -139,26 +140,28 @@ TEST (SignalChain, NanInputBecomesSilenceAndNeverReachesTheOutput)
     }
 }
 
-// Samples near the top of the float range are finite, so they pass the input's check, and then
-// overflow inside the filters and the resampling filters. Whatever the pedal meets there, nothing
-// reads outside its tables, the output stays finite, and music after it sounds again.
-TEST (SignalChain, TheLargestFiniteSamplesBreakNothing)
+// Samples far past full scale are finite. Up to the largest input sample the chain takes them
+// (with the input gain at its top, they go on through every filter and resampler); beyond it,
+// where they would overflow inside the filters, it hears 0. Either way nothing reads outside its
+// tables, the output stays finite, and music after it sounds again.
+TEST (SignalChain, SamplesFarPastFullScaleBreakNothing)
 {
-    for (float voicing : { 0.0f, 1.0f })
-        for (float oversampling : { 0.0f, 1.0f, 2.0f, 3.0f })
-            for (float inputDb : { 0.0f, 30.0f })
+    const float levels[] = { truko::largestInputSample, std::nextafter (truko::largestInputSample, 0.0f),
+                             std::numeric_limits<float>::max() };
+    for (float level : levels)
+        for (float voicing : { 0.0f, 1.0f })
+            for (float oversampling : { 0.0f, 1.0f, 2.0f, 3.0f })
             {
                 SettledProcessor s (48000.0, 256, { { "trukoSwitch", voicing }, { "oversampling", oversampling },
-                                                    { "inputGain", inputDb }, { "trukoDrive", 10.0f } });
-                juce::AudioBuffer<float> huge (2, 1024);
+                                                    { "inputGain", 30.0f }, { "trukoDrive", 10.0f } });
+                juce::AudioBuffer<float> loud (2, 1024);
                 for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < huge.getNumSamples(); ++i)
-                        huge.setSample (ch, i, ((i / 7) % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::max()
-                                                   * (0.5f + 0.005f * (float) ((i * 37 + ch * 11) % 100)));
-                processInBlocks (s.p, huge, 256);
-                const auto where = juce::String ("voicing ") + juce::String (voicing) + ", oversampling " + juce::String (oversampling)
-                                   + ", input " + juce::String (inputDb) + " dB";
-                EXPECT_TRUE (allFinite (huge)) << where;
+                    for (int i = 0; i < loud.getNumSamples(); ++i)
+                        loud.setSample (ch, i, ((i / 7 + ch) % 2 == 0 ? level : -level) * (i % 5 == 0 ? 0.5f : 1.0f));
+                processInBlocks (s.p, loud, 256);
+                const auto where = juce::String ("level ") + juce::String (level) + ", voicing " + juce::String (voicing)
+                                   + ", oversampling " + juce::String (oversampling);
+                EXPECT_TRUE (allFinite (loud)) << where;
 
                 auto after = s.sine (2, 48000, 0.25f);
                 processInBlocks (s.p, after, 256);

@@ -57,8 +57,12 @@ ASAN_OPTIONS="detect_leaks=0" cmake --build "$root/build-fuzz" \
 for target in saved_state vst3_state lv2_state preset_file audio_file audio_block; do
   scratch="$(mktemp -d)"
   cp -r "$root/tests/fuzz/corpus/$target/." "$scratch/"
+  limit=("${fuzz_limit[@]}")
+  # An audio block prepares the plug-in (twice) before it plays, about 10 ms under the
+  # sanitizers: a third of the runs, about fifty seconds.
+  if [ "$target" = audio_block ] && [ "$fuzz_seconds" -eq 0 ]; then limit=(-runs=$((fuzz_runs / 3)) -seed=1); fi
   ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp" \
-      "$root/build-fuzz/fuzz/fuzz_$target" "${fuzz_limit[@]}" -timeout=20 -rss_limit_mb=4096 \
+      "$root/build-fuzz/fuzz/fuzz_$target" "${limit[@]}" -timeout=20 -rss_limit_mb=4096 \
       -dict="$root/tests/fuzz/truko.dict" \
       -artifact_prefix="$root/build-fuzz/fuzz/crash-$target-" "$scratch" 2>&1 | tail -n 3
   if [ "$keep_corpus" = 1 ]; then
