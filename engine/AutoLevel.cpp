@@ -5,6 +5,13 @@
 
 namespace truko
 {
+void KWeighting::Poles::design (double k, double q) noexcept
+{
+    const auto a0 = 1.0 + k / q + k * k;
+    a1 = Lanes::expand ((float) (2.0 * (k * k - 1.0) / a0));
+    a2 = Lanes::expand ((float) ((1.0 - k / q + k * k) / a0));
+}
+
 void KWeighting::prepare (double sampleRate)
 {
     const auto pi = juce::MathConstants<double>::pi;
@@ -22,16 +29,12 @@ void KWeighting::prepare (double sampleRate)
         shelfGain = b0;
         shelf.b1 = lanes (2.0 * (k * k - vh) / a0 / b0);
         shelf.b2 = lanes ((vh - vb * k / q + k * k) / a0 / b0);
-        shelf.a1 = lanes (2.0 * (k * k - 1.0) / a0);
-        shelf.a2 = lanes ((1.0 - k / q + k * k) / a0);
+        shelf.poles.design (k, q);
     }
     {
         // The recommendation's high-pass has the numerator (1, -2, 1) as it stands.
         const auto f0 = 38.13547087602444, q = 0.5003270373238773;
-        const auto k = std::tan (pi * f0 / sampleRate);
-        const auto a0 = 1.0 + k / q + k * k;
-        highPass.a1 = lanes (2.0 * (k * k - 1.0) / a0);
-        highPass.a2 = lanes ((1.0 - k / q + k * k) / a0);
+        highPass.poles.design (std::tan (pi * f0 / sampleRate), q);
     }
     reset();
 }
@@ -39,8 +42,8 @@ void KWeighting::prepare (double sampleRate)
 void KWeighting::reset() noexcept
 {
     const auto zero = Lanes::expand (0.0f);
-    shelf.x1 = shelf.x2 = shelf.y1 = shelf.y2 = zero;
-    highPass.x1 = highPass.d1 = highPass.y1 = highPass.y2 = zero;
+    shelf.x1 = shelf.x2 = shelf.poles.y1 = shelf.poles.y2 = zero;
+    highPass.x1 = highPass.d1 = highPass.poles.y1 = highPass.poles.y2 = zero;
 }
 
 //==============================================================================

@@ -27,37 +27,49 @@ public:
     double gain() const noexcept { return shelfGain; }
 
 private:
-    // Direct form I, ordered so that only one product and one subtraction wait for the previous
-    // output; as few operations as the coefficients allow, since with four signals and two
-    // sections a sample, the count of operations is what sets the pace.
-    struct Shelf
+    // Direct form I, as few operations as the coefficients allow, since with four signals and
+    // two sections a sample, the count of operations is what sets the pace. The feedback half,
+    // the same in both sections: ordered so that only one product and one subtraction wait for
+    // the previous output.
+    struct Poles
     {
-        Lanes b1, b2, a1, a2, x1, x2, y1, y2;   // b0 is one (its gain is taken out)
+        Lanes a1, a2, y1, y2;
 
-        Lanes process (Lanes x) noexcept
+        // From the bilinear transform's k = tan (π f0 / rate) and the quality q.
+        void design (double k, double q) noexcept;
+
+        Lanes process (Lanes feedforward) noexcept
         {
-            const auto ahead = x + b1 * x1 + b2 * x2 - a2 * y2;
-            const auto y = ahead - a1 * y1;
-            x2 = x1;
-            x1 = x;
+            const auto y = (feedforward - a2 * y2) - a1 * y1;
             y2 = y1;
             y1 = y;
             return y;
         }
     };
+    struct Shelf
+    {
+        Lanes b1, b2, x1, x2;   // b0 is one (its gain is taken out)
+        Poles poles;
+
+        Lanes process (Lanes x) noexcept
+        {
+            const auto y = poles.process (x + b1 * x1 + b2 * x2);
+            x2 = x1;
+            x1 = x;
+            return y;
+        }
+    };
     struct HighPass
     {
-        Lanes a1, a2, x1, d1, y1, y2;           // zeros (1, -2, 1): x - 2 x1 + x2 = d - d1
+        Lanes x1, d1;           // zeros (1, -2, 1): x - 2 x1 + x2 = d - d1
+        Poles poles;
 
         Lanes process (Lanes x) noexcept
         {
             const auto d = x - x1;
-            const auto ahead = d - d1 - a2 * y2;
-            const auto y = ahead - a1 * y1;
+            const auto y = poles.process (d - d1);
             d1 = d;
             x1 = x;
-            y2 = y1;
-            y1 = y;
             return y;
         }
     };
