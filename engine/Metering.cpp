@@ -3,6 +3,7 @@
 #include "engine/Lanes.h"
 
 #include <cmath>
+#include <limits>
 
 namespace truko
 {
@@ -59,10 +60,11 @@ void updateMeter (float& heldPeak, float& position, float blockValue,
 
 namespace
 {
-void zeroNonFiniteSamples (float* data, int numSamples) noexcept
+// Zeroes every sample that is not within ±bound (NaN and infinities are not, whatever it is).
+void zeroSamplesBeyond (float* data, int numSamples, float bound) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
-        if (! std::isfinite (data[i]))
+        if (! (std::abs (data[i]) <= bound))
             data[i] = 0.0f;
 }
 
@@ -127,7 +129,7 @@ void zeroNonFinite (juce::AudioBuffer<float>& buffer, int numChannels, int numSa
 {
     for (int ch = 0; ch < numChannels; ++ch)
         if (containsNonFinite (buffer.getReadPointer (ch), numSamples))
-            zeroNonFiniteSamples (buffer.getWritePointer (ch), numSamples);
+            zeroSamplesBeyond (buffer.getWritePointer (ch), numSamples, std::numeric_limits<float>::max());
 }
 
 float zeroNonAudioAndPeak (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
@@ -142,9 +144,7 @@ float zeroNonAudioAndPeak (juce::AudioBuffer<float>& buffer, int numChannels, in
         if (! scan.finite || scan.peak > largestInputSample)
         {
             auto* data = buffer.getWritePointer (ch);
-            for (int i = 0; i < numSamples; ++i)
-                if (! (std::abs (data[i]) <= largestInputSample))
-                    data[i] = 0.0f;
+            zeroSamplesBeyond (data, numSamples, largestInputSample);
             scan.peak = finitePeakOf (data, numSamples);
         }
         peak = std::max (peak, scan.peak);
